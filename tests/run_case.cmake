@@ -1,0 +1,94 @@
+# Runs the program on one case and compares its stdout, stderr and exit status byte for byte.
+#   -DPROGRAM=exe -DCASES=dir -DNAME=case -DWORK=dir
+#   [-DEMULATOR=wine] [-DWINDOWS=ON] [-DSTDIN=closed] [-DSTDOUT=full|closed]
+# On Windows the expected text has CRLF line ends, taken from NAME.win.EXT where that exists and
+# otherwise derived from NAME.EXT, and the command interpreter's pause text must follow ours.
+
+function(hex_of path out)
+  file(READ "${path}" hex HEX)
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+function(expected ext out)
+  set(hex "")
+  if(WINDOWS AND EXISTS "${CASES}/${NAME}.win.${ext}")
+    hex_of("${CASES}/${NAME}.win.${ext}" hex)
+  elseif(EXISTS "${CASES}/${NAME}.${ext}")
+    hex_of("${CASES}/${NAME}.${ext}" hex)
+    if(WINDOWS)
+      # Work on whole bytes: a bare "0a" search could match across two of them.
+      string(REGEX REPLACE "(..)" "\\1 " hex "${hex}")
+      string(REPLACE "0a " "0d 0a " hex "${hex}")
+      string(REPLACE " " "" hex "${hex}")
+    endif()
+  endif()
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+function(check what want got)
+  if(NOT want STREQUAL got)
+    string(LENGTH "${want}" want_length)
+    string(LENGTH "${got}" got_length)
+    math(EXPR want_length "${want_length} / 2")
+    math(EXPR got_length "${got_length} / 2")
+    string(APPEND failures "${what} differs\n"
+      "  expected (${want_length} bytes): ${want}\n"
+      "  actual   (${got_length} bytes): ${got}\n")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(MAKE_DIRECTORY "${WORK}")
+set(out_file "${WORK}/${NAME}.stdout")
+set(err_file "${WORK}/${NAME}.stderr")
+set(input "${CASES}/${NAME}.in")
+
+set(command ${EMULATOR} "${PROGRAM}")
+set(redirect "")
+if(STDIN STREQUAL "closed")
+  string(APPEND redirect " <&-")
+  set(input /dev/null)
+endif()
+if(STDOUT STREQUAL "closed")
+  string(APPEND redirect " >&-")
+elseif(STDOUT STREQUAL "full")
+  string(APPEND redirect " >/dev/full")
+endif()
+if(redirect)
+  set(command sh -c "exec \"$@\"${redirect}" sh ${command})
+endif()
+
+execute_process(COMMAND ${command}
+  INPUT_FILE "${input}" OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}"
+  RESULT_VARIABLE status)
+
+expected(out want_out)
+expected(err want_err)
+set(want_status 0)
+if(EXISTS "${CASES}/${NAME}.status")
+  file(STRINGS "${CASES}/${NAME}.status" want_status LIMIT_COUNT 1)
+endif()
+
+hex_of("${out_file}" got_out)
+hex_of("${err_file}" got_err)
+
+if(WINDOWS AND NOT STDOUT)
+  string(LENGTH "${want_out}" ours)
+  string(SUBSTRING "${got_out}" 0 ${ours} got_ours)
+  string(SUBSTRING "${got_out}" ${ours} -1 got_pause)
+  check("stdout" "${want_out}" "${got_ours}")
+  if(got_pause STREQUAL "")
+    string(APPEND failures "no pause text after the program's output\n")
+  endif()
+else()
+  check("stdout" "${want_out}" "${got_out}")
+endif()
+check("stderr" "${want_err}" "${got_err}")
+if(NOT status STREQUAL want_status)
+  string(APPEND failures "exit status: expected ${want_status}, actual ${status}\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "case ${NAME}:\n${failures}")
+endif()
