@@ -1,8 +1,10 @@
+cmake_minimum_required(VERSION 3.25)
 # Runs the program on one case and compares its stdout, stderr and exit status byte for byte.
 #   -DPROGRAM=exe -DCASES=dir -DNAME=case -DWORK=dir
-#   [-DEMULATOR=wine] [-DWINDOWS=ON] [-DSTDIN=closed] [-DSTDOUT=full|closed]
+#   [-DEMULATOR=wine -DWINDOWS=ON -DPAUSE_TEXT=file] [-DSTDIN=closed] [-DSTDOUT=full|closed]
 # On Windows the expected text has CRLF line ends, taken from NAME.win.EXT where that exists and
-# otherwise derived from NAME.EXT, and the command interpreter's pause text must follow ours.
+# otherwise derived from NAME.EXT, and what the command interpreter's pause prints (PAUSE_TEXT)
+# must follow ours.
 
 function(hex_of path out)
   file(READ "${path}" hex HEX)
@@ -78,9 +80,8 @@ if(WINDOWS AND NOT STDOUT)
   string(SUBSTRING "${got_out}" 0 ${ours} got_ours)
   string(SUBSTRING "${got_out}" ${ours} -1 got_pause)
   check("stdout" "${want_out}" "${got_ours}")
-  if(got_pause STREQUAL "")
-    string(APPEND failures "no pause text after the program's output\n")
-  endif()
+  hex_of("${PAUSE_TEXT}" want_pause)
+  check("pause text after the program's" "${want_pause}" "${got_pause}")
 else()
   check("stdout" "${want_out}" "${got_out}")
 endif()
