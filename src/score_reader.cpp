@@ -29,7 +29,7 @@ inline bool is_digit(int c)
 }
 
 // Any magnitude above this is out of range for either sign; it bounds the accumulator.
-constexpr std::uint32_t MAGNITUDE_LIMIT = 2147483648U;
+constexpr std::uint64_t MAGNITUDE_LIMIT = 2147483648U;
 
 struct word_capture {
     char* out;
@@ -82,18 +82,14 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
             c = next_byte(in);
         }
         bool well_formed = is_digit(c);
-        std::uint32_t magnitude = 0;
+        // Growth stops once past the limit, so the accumulator holds at most 10 * 2^31 + 9.
+        std::uint64_t magnitude = 0;
         for (; c != EOF && !is_space(c); c = next_byte(in)) {
             word.add(c);
             if (!is_digit(c)) {
                 well_formed = false;
             } else if (magnitude <= MAGNITUDE_LIMIT) {
-                // Stays within 10 * 2^31 + 9, which fits in 64 bits; past the limit it stops
-                // growing.
-                std::uint64_t grown =
-                    std::uint64_t{magnitude} * 10U + static_cast<unsigned>(c - '0');
-                magnitude = grown > MAGNITUDE_LIMIT ? MAGNITUDE_LIMIT + 1U
-                                                    : static_cast<std::uint32_t>(grown);
+                magnitude = magnitude * 10U + static_cast<unsigned>(c - '0');
             }
         }
         word.finish();
@@ -107,8 +103,8 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
             result.count = k;
             return result;
         }
-        scores[k] = negative ? static_cast<std::int32_t>(0U - magnitude)
-                             : static_cast<std::int32_t>(magnitude);
+        auto value = static_cast<std::int64_t>(magnitude);
+        scores[k] = static_cast<std::int32_t>(negative ? -value : value);
         result.shown[0] = '\0';
     }
     result.count = wanted;
