@@ -40,8 +40,7 @@ extern "C" void restore_and_reraise(int signal_number)
 
 void catch_fatal_signals()
 {
-    struct sigaction action {
-    };
+    struct sigaction action = {};
     action.sa_handler = restore_and_reraise;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
