@@ -232,6 +232,22 @@ INSTANTIATE_TEST_SUITE_P(
                     hold_end{"sighup", "", SIGHUP}),
     [](const testing::TestParamInfo<hold_end>& param) { return std::string(param.param.name); });
 
+TEST(hold, follows_an_input_error_so_that_it_can_be_read)
+{
+    const std::string error = "\xB5\xDA"
+                              "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB"
+                              "\xCA\xFD:x\r\n";
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type("85 x\n");
+    ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 x\r\n" + error + HOLD);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 struct pipe_ends {
     int read_end = -1;
     int write_end = -1;
