@@ -60,6 +60,10 @@ class console
     {
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
+            // As a login shell starts it, whatever this test was started with.
+            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+                signal(signal_number, SIG_DFL);
+            }
             if (stdin_fd >= 0) {
                 dup2(stdin_fd, STDIN_FILENO);
             }
