@@ -127,7 +127,6 @@ class console
         while (std::chrono::steady_clock::now() < deadline) {
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 ended_ = true;
-                screen_until("");
                 drain();
                 return status;
             }
