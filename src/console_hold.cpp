@@ -1,6 +1,7 @@
 #include "console_hold.hpp"
 
 #include "messages.hpp"
+#include "text_output.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,14 @@ namespace
 {
 
 termios saved_settings;
+termios key_settings;
+volatile std::sig_atomic_t continued = 0;
 
 constexpr int FATAL_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-struct sigaction previous_actions[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]];
+constexpr std::size_t FATAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
+struct sigaction previous_actions[FATAL_COUNT];
+struct sigaction previous_stop_action;
+struct sigaction stop_action;
 
 // The disposition was reset on entry, so the re-raised signal ends the process as usual.
 extern "C" void restore_and_reraise(int signal_number)
@@ -38,29 +44,64 @@ extern "C" void restore_and_reraise(int signal_number)
     errno = saved_errno;
 }
 
-void catch_fatal_signals()
+// A stopped job hands the terminal back as it found it, and takes key mode again on return.
+extern "C" void restore_and_stop(int signal_number)
+{
+    int saved_errno = errno;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    struct sigaction stop_by_default = {};
+    stop_by_default.sa_handler = SIG_DFL;
+    sigemptyset(&stop_by_default.sa_mask);
+    sigaction(signal_number, &stop_by_default, nullptr);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+    raise(signal_number);
+    // Here only once continued.
+    sigprocmask(SIG_BLOCK, &only_this, nullptr);
+    sigaction(signal_number, &stop_action, nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
+    continued = 1;
+    errno = saved_errno;
+}
+
+// A signal ignored by whoever started us stays ignored.
+void catch_signal(int signal_number, const struct sigaction& action, struct sigaction& previous)
+{
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler != SIG_IGN) {
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+void catch_signals()
 {
     struct sigaction action = {};
     action.sa_handler = restore_and_reraise;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&action.sa_mask);
-    std::size_t i = 0;
-    for (int signal_number : FATAL_SIGNALS) {
-        sigaction(signal_number, nullptr, &previous_actions[i]);
-        // A signal ignored by whoever started us stays ignored.
-        if (previous_actions[i].sa_handler != SIG_IGN) {
-            sigaction(signal_number, &action, nullptr);
-        }
-        ++i;
+    for (std::size_t i = 0; i < FATAL_COUNT; ++i) {
+        catch_signal(FATAL_SIGNALS[i], action, previous_actions[i]);
+    }
+    stop_action = {};
+    stop_action.sa_handler = restore_and_stop;
+    sigemptyset(&stop_action.sa_mask);
+    catch_signal(SIGTSTP, stop_action, previous_stop_action);
+}
+
+void release_signals()
+{
+    sigaction(SIGTSTP, &previous_stop_action, nullptr);
+    for (std::size_t i = 0; i < FATAL_COUNT; ++i) {
+        sigaction(FATAL_SIGNALS[i], &previous_actions[i], nullptr);
     }
 }
 
-void release_fatal_signals()
+void show_hold_text()
 {
-    std::size_t i = 0;
-    for (int signal_number : FATAL_SIGNALS) {
-        sigaction(signal_number, &previous_actions[i++], nullptr);
-    }
+    write_message(stdout, HOLD_TEXT);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -73,25 +114,29 @@ void hold_console()
     if (tcgetattr(STDIN_FILENO, &saved_settings) != 0) {
         return;
     }
-    catch_fatal_signals();
-    termios key_settings = saved_settings;
+    key_settings = saved_settings;
     key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     key_settings.c_cc[VMIN] = 1;
     key_settings.c_cc[VTIME] = 0;
-    // Ctrl+Z is a key here; stopping with the terminal in this state would leave it so.
+    // Ctrl+Z is a key here, as it is for the Windows pause.
     key_settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    catch_signals();
     if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0) {
         // Shown only once a key can be taken, so no key is echoed or lost.
-        std::fputs(HOLD_TEXT, stdout);
-        std::fflush(stdout);
+        show_hold_text();
         // One read takes a whole key, escape sequences included.
         unsigned char key[32];
         while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
+            if (continued != 0) {
+                continued = 0;
+                std::fputs("\n", stdout);
+                show_hold_text();
+            }
         }
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
         std::fputs("\n", stdout);
     }
-    release_fatal_signals();
+    release_signals();
 }
 
 #endif

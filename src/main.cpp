@@ -2,6 +2,7 @@
 #include "messages.hpp"
 #include "score_reader.hpp"
 #include "sort_ascending.hpp"
+#include "text_output.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,13 +16,16 @@ void report_read_error(const read_result& read)
     std::int32_t course = read.count + 1;
     switch (read.status) {
     case read_status::not_integer:
-        std::fprintf(stderr, NOT_INTEGER_FORMAT, course, read.shown);
+        write_message(stderr, NOT_INTEGER_TEXT, course, &read.word);
         break;
     case read_status::out_of_range:
-        std::fprintf(stderr, OUT_OF_RANGE_FORMAT, course, read.shown);
+        write_message(stderr, OUT_OF_RANGE_TEXT, course, &read.word);
         break;
     case read_status::ended_early:
-        std::fprintf(stderr, ENDED_EARLY_FORMAT, read.count);
+        write_message(stderr, ENDED_EARLY_TEXT, read.count);
+        break;
+    case read_status::read_failed:
+        write_message(stderr, READ_FAILED_TEXT);
         break;
     case read_status::ok:
         break;
@@ -35,22 +39,22 @@ int main()
     std::int32_t scores[COURSE_COUNT] = {};
     int status = EXIT_SUCCESS;
 
-    std::fputs(PROMPT_TEXT, stdout);
+    bool written = write_message(stdout, PROMPT_TEXT);
     std::fflush(stdout);
 
     read_result read = read_scores(stdin, scores, COURSE_COUNT);
     if (read.status == read_status::ok) {
         sort_ascending(scores, COURSE_COUNT);
-        std::printf(LOWEST_FORMAT, scores[0]);
-        std::printf(HIGHEST_FORMAT, scores[COURSE_COUNT - 1]);
+        written = write_message(stdout, LOWEST_TEXT, scores[0]) && written;
+        written = write_message(stdout, HIGHEST_TEXT, scores[COURSE_COUNT - 1]) && written;
     } else {
         report_read_error(read);
         status = EXIT_FAILURE;
     }
 
     // The hold's text must follow ours, and lost output is a failure.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fputs(WRITE_FAILED_TEXT, stderr);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !written) {
+        write_message(stderr, WRITE_FAILED_TEXT);
         status = EXIT_FAILURE;
     }
 

@@ -28,34 +28,8 @@ inline bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
-// Any magnitude above this is out of range for either sign; it bounds the accumulator.
-constexpr std::uint64_t MAGNITUDE_LIMIT = 2147483648U;
-
-struct word_capture {
-    char* out;
-    std::int32_t length = 0;
-    bool cut = false;
-
-    void add(int c)
-    {
-        if (length == SHOWN_WORD_MAX) {
-            cut = true;
-            return;
-        }
-        out[length++] = (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-    }
-
-    void finish()
-    {
-        char* end = out + length;
-        if (cut) {
-            *end++ = '.';
-            *end++ = '.';
-            *end++ = '.';
-        }
-        *end = '\0';
-    }
-};
+constexpr std::uint32_t POSITIVE_LIMIT = 2147483647U;
+constexpr std::uint32_t NEGATIVE_LIMIT = 2147483648U;
 
 } // namespace
 
@@ -63,50 +37,64 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
 {
     read_result result{};
     result.status = read_status::ok;
+    word_bytes& word = result.word;
     for (std::int32_t k = 0; k < wanted; ++k) {
+        result.count = k;
         int c = next_byte(in);
         while (is_space(c)) {
             c = next_byte(in);
         }
         if (c == EOF) {
-            result.status = read_status::ended_early;
-            result.count = k;
+            result.status = std::ferror(in) ? read_status::read_failed : read_status::ended_early;
             return result;
         }
 
-        word_capture word{result.shown};
-        bool negative = false;
-        if (c == '+' || c == '-') {
-            negative = c == '-';
-            word.add(c);
-            c = next_byte(in);
-        }
-        bool well_formed = is_digit(c);
-        // Growth stops once past the limit, so the accumulator holds at most 10 * 2^31 + 9.
-        std::uint64_t magnitude = 0;
+        word.length = 0;
+        bool negative = c == '-';
+        std::uint32_t limit = negative ? NEGATIVE_LIMIT : POSITIVE_LIMIT;
+        bool signed_word = c == '+' || c == '-';
+        bool digits = false;
+        bool not_integer = false;
+        bool out_of_range = false;
+        std::uint32_t magnitude = 0;
         for (; c != EOF && !is_space(c); c = next_byte(in)) {
-            word.add(c);
+            if (word.length <= SHOWN_WORD_MAX) {
+                word.bytes[word.length++] = static_cast<unsigned char>(c);
+            }
+            if (signed_word && word.length == 1) {
+                continue;
+            }
             if (!is_digit(c)) {
-                well_formed = false;
-            } else if (magnitude <= MAGNITUDE_LIMIT) {
-                magnitude = magnitude * 10U + static_cast<unsigned>(c - '0');
+                not_integer = true;
+            } else if (!not_integer && !out_of_range) {
+                digits = true;
+                auto digit = static_cast<std::uint32_t>(c - '0');
+                out_of_range = magnitude > (limit - digit) / 10U;
+                if (!out_of_range) {
+                    magnitude = magnitude * 10U + digit;
+                }
+            }
+            // Settled and shown in full: the rest of the word cannot change the message.
+            if ((not_integer || out_of_range) && word.length > SHOWN_WORD_MAX) {
+                break;
             }
         }
-        word.finish();
-
-        if (!well_formed) {
-            result.status = read_status::not_integer;
-        } else if (magnitude > MAGNITUDE_LIMIT || (!negative && magnitude == MAGNITUDE_LIMIT)) {
-            result.status = read_status::out_of_range;
-        }
-        if (result.status != read_status::ok) {
-            result.count = k;
+        if (c == EOF && std::ferror(in)) {
+            result.status = read_status::read_failed;
             return result;
         }
-        auto value = static_cast<std::int64_t>(magnitude);
-        scores[k] = static_cast<std::int32_t>(negative ? -value : value);
-        result.shown[0] = '\0';
+        if (not_integer || !digits) {
+            result.status = read_status::not_integer;
+            return result;
+        }
+        if (out_of_range) {
+            result.status = read_status::out_of_range;
+            return result;
+        }
+        scores[k] = negative ? static_cast<std::int32_t>(0U - magnitude)
+                             : static_cast<std::int32_t>(magnitude);
     }
     result.count = wanted;
+    result.word.length = 0;
     return result;
 }

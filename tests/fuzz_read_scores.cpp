@@ -1,6 +1,7 @@
 // libFuzzer target: the program's reader on arbitrary bytes, checked against a plain reference
 // built on strtoll.
 #include "score_reader.hpp"
+#include "shown_word.hpp"
 #include "sort_ascending.hpp"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ bool white(unsigned char c)
 
 struct word {
     std::string text;
+    std::size_t start;
     std::size_t end; // offset just past the byte that ends it
 };
 
@@ -54,35 +56,83 @@ std::vector<word> first_words(const std::uint8_t* data, std::size_t size, std::s
             ++i;
         }
         std::size_t end = i < size ? i + 1 : i;
-        words.push_back({std::string(reinterpret_cast<const char*>(data) + start, i - start), end});
+        words.push_back(
+            {std::string(reinterpret_cast<const char*>(data) + start, i - start), start, end});
         i = end;
     }
     return words;
 }
 
-bool whole_number(const std::string& text)
+constexpr std::size_t SHOWN_PART = SHOWN_WORD_MAX + 1;
+
+// How the reader must judge a word: by the bytes it may read, which stop once the outcome is
+// settled and the shown part is complete.
+struct judged {
+    read_status status;
+    std::size_t settled; // 1-based position of the byte that settles it; 0 when none does
+};
+
+judged judge(const std::string& text)
 {
-    std::size_t digits = text[0] == '+' || text[0] == '-' ? 1 : 0;
-    return digits < text.size() &&
-           std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
+    bool sign = text[0] == '+' || text[0] == '-';
+    std::size_t first = sign ? 1 : 0;
+    // Any prefix of a word of digits past 11 significant digits, or of value past the limit for
+    // its sign, is out of range; strtoll decides the value of the rest.
+    long long limit = text[0] == '-' ? 2147483648LL : 2147483647LL;
+    std::size_t settled = 0;
+    read_status kind = read_status::ok;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            settled = i + 1;
+            kind = read_status::not_integer;
+            break;
+        }
+        std::string digits = text.substr(first, i + 1 - first);
+        std::size_t lead = digits.find_first_not_of('0');
+        if (lead != std::string::npos &&
+            (digits.size() - lead > 10 || std::strtoll(digits.c_str(), nullptr, 10) > limit)) {
+            settled = i + 1;
+            kind = read_status::out_of_range;
+            break;
+        }
+    }
+    if (kind == read_status::out_of_range) {
+        std::size_t readable = std::min(text.size(), std::max(SHOWN_PART, settled));
+        for (std::size_t i = settled; i < readable; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                kind = read_status::not_integer;
+            }
+        }
+    }
+    if (kind == read_status::ok && text.size() == first) {
+        kind = read_status::not_integer;
+    }
+    return {kind, settled};
 }
 
-void check_shown(const char* shown, const std::string& text)
+void check_shown(const word_bytes& got, const std::string& text)
 {
-    std::size_t length = std::strlen(shown);
-    require(length <= static_cast<std::size_t>(SHOWN_WORD_MAX) + 3, "shown word too long");
-    for (std::size_t i = 0; i < length; ++i) {
-        auto c = static_cast<unsigned char>(shown[i]);
-        require(c >= 0x20 && c != 0x7F, "control byte shown");
-    }
-    std::size_t kept = std::min(text.size(), static_cast<std::size_t>(SHOWN_WORD_MAX));
-    for (std::size_t i = 0; i < kept; ++i) {
+    std::size_t kept = std::min(text.size(), SHOWN_PART);
+    require(static_cast<std::size_t>(got.length) == kept, "wrong length of the word kept");
+    require(std::memcmp(got.bytes, text.data(), kept) == 0, "kept word differs from the input");
+    char shown[SHOWN_TEXT_SIZE];
+    std::size_t length = shown_gbk(got, shown);
+    std::size_t visible = std::min(text.size(), static_cast<std::size_t>(SHOWN_WORD_MAX));
+    require(length == visible + (text.size() > visible ? 3 : 0), "wrong shown length");
+    for (std::size_t i = 0; i < visible; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         char want = c < 0x20 || c == 0x7F ? '?' : text[i];
         require(shown[i] == want, "shown word differs from the input");
     }
-    require(std::string(shown + kept) == (text.size() > kept ? "..." : ""), "wrong cut mark");
+    length = shown_utf8(got, shown);
+    require(length <= SHOWN_WORD_MAX + 3 && shown[length] == '\0', "UTF-8 form too long");
+    for (std::size_t i = 0; i < length;) {
+        int n = utf8_sequence(reinterpret_cast<const unsigned char*>(shown) + i, length - i);
+        require(n > 0, "UTF-8 form is not valid UTF-8");
+        require(!is_control(utf8_code_point(reinterpret_cast<const unsigned char*>(shown) + i, n)),
+                "control character in the UTF-8 form");
+        i += static_cast<std::size_t>(n);
+    }
 }
 
 } // namespace
@@ -102,24 +152,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int32_t want[COURSE_COUNT] = {};
     std::int32_t k = 0;
     for (const word& w : words) {
-        if (!whole_number(w.text)) {
-            require(got.status == read_status::not_integer, "expected not a whole number");
-            break;
+        judged j = judge(w.text);
+        if (j.status != read_status::ok) {
+            require(got.status == j.status, "wrong kind of bad word");
+            require(got.count == k, "wrong word index");
+            check_shown(got.word, w.text);
+            std::size_t most = w.start + std::max(SHOWN_PART, j.settled);
+            auto read = static_cast<std::size_t>(consumed);
+            require(read <= most,
+                    "read more of a bad word than settles it and fills its shown part");
+            require(read == std::min(w.end, most), "stopped reading a bad word too soon");
+            return 0;
         }
-        errno = 0;
-        long long value = std::strtoll(w.text.c_str(), nullptr, 10);
-        if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-            require(got.status == read_status::out_of_range, "expected out of range");
-            break;
-        }
-        want[k++] = static_cast<std::int32_t>(value);
+        want[k++] = static_cast<std::int32_t>(std::strtoll(w.text.c_str(), nullptr, 10));
     }
 
-    require(got.count == k, "wrong count or word index");
-    if (k < static_cast<std::int32_t>(words.size())) {
-        check_shown(got.shown, words[static_cast<std::size_t>(k)].text);
-        return 0;
-    }
+    require(got.count == k, "wrong count");
     if (k < COURSE_COUNT) {
         require(got.status == read_status::ended_early, "expected ended early");
         return 0;

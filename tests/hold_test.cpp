@@ -52,26 +52,74 @@ std::ostream& operator<<(std::ostream& out, const settings& s)
     return out << std::dec;
 }
 
+// Locale variables for the program; a null value leaves the variable unset.
+struct locale_env {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+};
+
+// Every GBK expectation needs this: the test's own environment may well be UTF-8.
+constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
+
+void set_or_unset(const char* name, const char* value)
+{
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+struct streams {
+    int in = -1; // the terminal, unless a pipe end is given
+    int out = -1;
+    int err = -1;
+};
+
+enum class job { none, foreground, ignoring_stop };
+
 class console
 {
   public:
-    // The child's stdin and stdout are the terminal, unless a pipe end is given for either.
-    explicit console(int stdin_fd = -1, int stdout_fd = -1)
+    explicit console(const locale_env& locale = GBK_LOCALE, streams redirected = {},
+                     job as = job::none)
     {
+        bool as_job = as != job::none;
+        int report[2] = {-1, -1};
+        if (as_job && pipe(report) != 0) {
+            return;
+        }
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             // As a login shell starts it, whatever this test was started with.
-            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
                 signal(signal_number, SIG_DFL);
             }
-            if (stdin_fd >= 0) {
-                dup2(stdin_fd, STDIN_FILENO);
+            set_or_unset("LC_ALL", locale.lc_all);
+            set_or_unset("LC_CTYPE", locale.lc_ctype);
+            set_or_unset("LANG", locale.lang);
+            if (redirected.in >= 0) {
+                dup2(redirected.in, STDIN_FILENO);
             }
-            if (stdout_fd >= 0) {
-                dup2(stdout_fd, STDOUT_FILENO);
+            if (redirected.out >= 0) {
+                dup2(redirected.out, STDOUT_FILENO);
+            }
+            if (redirected.err >= 0) {
+                dup2(redirected.err, STDERR_FILENO);
+            }
+            if (as_job) {
+                run_as_job(report[1], as == job::ignoring_stop);
             }
             execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
+        }
+        if (as_job) {
+            close(report[1]);
+            if (read(report[0], &job_, sizeof job_) != sizeof job_) {
+                job_ = -1;
+            }
+            close(report[0]);
         }
         // Holding the terminal open keeps its settings readable after the program has ended.
         if (pid_ > 0) {
@@ -120,6 +168,7 @@ class console
         return screen_;
     }
 
+    // The exit status, or -1 when the program has not ended within PATIENCE.
     int wait_status()
     {
         auto deadline = std::chrono::steady_clock::now() + PATIENCE;
@@ -148,6 +197,54 @@ class console
         kill(pid_, signal_number);
     }
 
+    // The program's own process, when it runs as a job.
+    pid_t job() const
+    {
+        return job_;
+    }
+
+    // The state letter of the job in /proc, such as 'S' or 'T' (stopped).
+    char job_state() const
+    {
+        std::string path = "/proc/" + std::to_string(job_) + "/stat";
+        FILE* stat = std::fopen(path.c_str(), "r");
+        char state = '?';
+        if (stat != nullptr) {
+            // pid (comm) state ...
+            if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1) {
+                state = '?';
+            }
+            std::fclose(stat);
+        }
+        return state;
+    }
+
+    // Waits until the job's state is `state`.
+    bool job_becomes(char state) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (job_state() != state) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
+    // Waits until the terminal's local modes, masked, are `want`.
+    bool lflag_becomes(tcflag_t mask, tcflag_t want) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while ((terminal_settings().t.c_lflag & mask) != want) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
     int unread_input() const
     {
         int pending = -1;
@@ -161,6 +258,38 @@ class console
     }
 
   private:
+    // As a job-control shell would: the program in a process group of its own, in the
+    // foreground, so that a stop signal stops it. This process waits and passes its end on.
+    [[noreturn]] static void run_as_job(int report_fd, bool ignoring_stop)
+    {
+        pid_t program = fork();
+        if (program == 0) {
+            if (ignoring_stop) {
+                signal(SIGTSTP, SIG_IGN);
+            }
+            setpgid(0, 0);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(STDIN_FILENO, getpid());
+            signal(SIGTTOU, SIG_DFL);
+            close(report_fd);
+            execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(program, program);
+        if (write(report_fd, &program, sizeof program) != sizeof program) {
+            _exit(126);
+        }
+        close(report_fd);
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            raise(WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
+
     void drain()
     {
         char buffer[256];
@@ -175,6 +304,7 @@ class console
     }
 
     pid_t pid_ = -1;
+    pid_t job_ = -1;
     int master_ = -1;
     int terminal_ = -1;
     bool ended_ = false;
@@ -295,7 +425,7 @@ const std::string PLAIN_RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
 TEST(no_hold, when_stdout_is_not_a_terminal)
 {
     pipe_ends out;
-    console c(-1, out.write_end);
+    console c(GBK_LOCALE, {.out = out.write_end});
     ASSERT_TRUE(c.started());
     out.close_write();
     c.type(INPUT);
@@ -309,7 +439,7 @@ TEST(no_hold, when_stdout_is_not_a_terminal)
 TEST(no_hold, when_stdin_is_not_a_terminal)
 {
     pipe_ends in;
-    console c(in.read_end, -1);
+    console c(GBK_LOCALE, {.in = in.read_end});
     ASSERT_TRUE(c.started());
     settings before = c.terminal_settings();
     ASSERT_EQ(write(in.write_end, INPUT.data(), INPUT.size()), static_cast<ssize_t>(INPUT.size()));
@@ -319,6 +449,144 @@ TEST(no_hold, when_stdin_is_not_a_terminal)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(c.screen(), PROMPT + "\r\n" + RESULTS);
     EXPECT_EQ(c.terminal_settings(), before);
+}
+
+} // namespace
+
+namespace
+{
+
+const std::string UTF8_PROMPT = "输入该学生的四门功课成绩:";
+const std::string UTF8_RESULTS = "最低分为60\r\n最高分为92\r\n";
+const std::string UTF8_HOLD = "请按任意键继续. . .";
+
+struct locale_case {
+    const char* name;
+    locale_env env;
+    bool utf8;
+};
+
+void PrintTo(const locale_case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class terminal_form : public testing::TestWithParam<locale_case>
+{
+};
+
+TEST_P(terminal_form, follows_the_locale)
+{
+    const locale_case& lc = GetParam();
+    console c(lc.env);
+    ASSERT_TRUE(c.started());
+    const std::string& prompt = lc.utf8 ? UTF8_PROMPT : PROMPT;
+    const std::string& hold_text = lc.utf8 ? UTF8_HOLD : HOLD;
+    ASSERT_EQ(c.screen_until(prompt + "\r\n"), prompt + "\r\n");
+    c.type(INPUT);
+    EXPECT_EQ(c.screen_until(hold_text),
+              prompt + "\r\n85 92 78 60\r\n" + (lc.utf8 ? UTF8_RESULTS : RESULTS) + hold_text);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    locales, terminal_form,
+    testing::Values(locale_case{"c_utf8", {nullptr, nullptr, "C.UTF-8"}, true},
+                    // Not installed here, and still a UTF-8 terminal: the usual ssh login.
+                    locale_case{"missing_zh_cn_utf8", {nullptr, nullptr, "zh_CN.utf8"}, true},
+                    locale_case{"lc_ctype_over_lang", {nullptr, "en_US.UTF-8", "C"}, true},
+                    locale_case{"empty_lc_all_skipped", {"", nullptr, "de_DE.Utf-8@euro"}, true},
+                    locale_case{"lc_all_over_lang", {"C", nullptr, "C.UTF-8"}, false},
+                    locale_case{"posix", {nullptr, nullptr, "POSIX"}, false},
+                    locale_case{"gbk", {nullptr, nullptr, "zh_CN.GBK"}, false},
+                    locale_case{"gb18030", {"zh_CN.GB18030", nullptr, nullptr}, false},
+                    locale_case{"no_variables", {nullptr, nullptr, nullptr}, false},
+                    locale_case{"utf8_only_in_the_territory", {nullptr, nullptr, "utf8"}, false}),
+    [](const testing::TestParamInfo<locale_case>& param) { return std::string(param.param.name); });
+
+constexpr locale_env UTF8_LOCALE{nullptr, nullptr, "C.UTF-8"};
+
+TEST(terminal_form, is_decided_for_each_stream)
+{
+    pipe_ends err;
+    console c(UTF8_LOCALE, {.err = err.write_end});
+    ASSERT_TRUE(c.started());
+    err.close_write();
+    c.screen_until(UTF8_PROMPT + "\r\n");
+    c.type("85 x\n");
+    c.screen_until(UTF8_HOLD);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n85 x\r\n" + UTF8_HOLD + "\r\n");
+    EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
+                                      "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
+                                      "\xD5\xFB\xCA\xFD:x\n")
+        << "a pipe gets GBK";
+}
+
+TEST(terminal_form, shows_the_word_as_valid_text)
+{
+    console c(UTF8_LOCALE);
+    ASSERT_TRUE(c.started());
+    c.screen_until(UTF8_PROMPT + "\r\n");
+    // A C1 control (C2 9B), an escape sequence, then a stray continuation byte.
+    c.type("ab\xC2\x9B"
+           "c\x1b[31m\x80 1 2 3\n");
+    std::string line = "第1门功课成绩不是整数:ab?c?[31m?\r\n";
+    std::string screen = c.screen_until(line);
+    EXPECT_NE(screen.find(line), std::string::npos) << screen;
+    c.type("x");
+    c.wait_status();
+}
+
+TEST(hold, hands_the_terminal_back_while_stopped)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
+
+    kill(c.job(), SIGTSTP);
+    ASSERT_TRUE(c.job_becomes('T')) << "stops";
+    EXPECT_EQ(c.terminal_settings(), before) << "the terminal as it was, while stopped";
+
+    kill(c.job(), SIGCONT);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
+    EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
+              PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD)
+        << "the hold text again";
+    EXPECT_NE(c.job_state(), 'T');
+
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
+TEST(hold, stays_running_when_stop_signals_were_ignored)
+{
+    console c(GBK_LOCALE, {}, job::ignoring_stop);
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    kill(c.job(), SIGTSTP);
+    // A stopped program would not take this key, and the wait would run out.
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs the program on one case and compares its stdout, stderr and exit status byte for byte.
 #   -DPROGRAM=exe -DCASES=dir -DNAME=case -DWORK=dir
-#   [-DEMULATOR=wine -DWINDOWS=ON -DPAUSE_TEXT=file] [-DSTDIN=closed] [-DSTDOUT=full|closed]
+#   [-DEMULATOR=wine -DWINDOWS=ON -DPAUSE_TEXT=file] [-DSTDIN=closed|directory|zero|digits]
+#   [-DSTDOUT=full|closed]
 # On Windows the expected text has CRLF line ends, taken from NAME.win.EXT where that exists and
 # otherwise derived from NAME.EXT, and what the command interpreter's pause prints (PAUSE_TEXT)
 # must follow ours.
@@ -48,8 +49,18 @@ set(input "${CASES}/${NAME}.in")
 
 set(command ${EMULATOR} "${PROGRAM}")
 set(redirect "")
+set(feed "")
 if(STDIN STREQUAL "closed")
   string(APPEND redirect " <&-")
+elseif(STDIN STREQUAL "directory")
+  string(APPEND redirect " </")
+elseif(STDIN STREQUAL "zero")
+  string(APPEND redirect " </dev/zero")
+elseif(STDIN STREQUAL "digits")
+  # Digits without end; the program must stop reading them by itself.
+  set(feed "yes 7 | tr -d '\\n' | ")
+endif()
+if(STDIN)
   set(input /dev/null)
 endif()
 if(STDOUT STREQUAL "closed")
@@ -57,13 +68,16 @@ if(STDOUT STREQUAL "closed")
 elseif(STDOUT STREQUAL "full")
   string(APPEND redirect " >/dev/full")
 endif()
-if(redirect)
+if(feed)
+  set(command sh -c "${feed}\"$@\"${redirect}" sh ${command})
+elseif(redirect)
   set(command sh -c "exec \"$@\"${redirect}" sh ${command})
 endif()
 
+# Only a hang takes this long.
 execute_process(COMMAND ${command}
   INPUT_FILE "${input}" OUTPUT_FILE "${out_file}" ERROR_FILE "${err_file}"
-  RESULT_VARIABLE status)
+  RESULT_VARIABLE status TIMEOUT 120)
 
 expected(out want_out)
 expected(err want_err)
