@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
+# checks what the screen shows, as a user would see it.
+#   console_test.sh WINE EXE LOCALE WORK
+# LOCALE is the Unix locale that wine runs under; it picks the console's code page.
+set -euo pipefail
+wine=$1 exe=$2 locale=$3 work=$4
+mkdir -p "$work"
+
+env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
+if ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8$/utf8/I')"; then
+  # Not installed here: build it in the work folder (Debian's locales package has the sources).
+  name=${locale%%.*}
+  if [ ! -d "$work/locale/$locale" ]; then
+    mkdir -p "$work/locale"
+    localedef -i "$name" -f UTF-8 "$work/locale/$locale" ||
+      { echo "cannot build the locale $locale (apt-get install locales)" >&2; exit 1; }
+  fi
+  env_for_locale+=("LOCPATH=$work/locale")
+fi
+
+socket=score_report_console_$$
+tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tmux_ kill-server 2>/dev/null || true' EXIT
+
+# Only a hang takes this long.
+patience=60
+
+session=
+screen() { tmux_ capture-pane -p -t "$session"; }
+
+wait_for() { # text
+  local deadline=$((SECONDS + patience))
+  until screen | grep -qF -- "$1"; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "never shown: $1" >&2
+      screen >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# wine takes the terminal into its own mode when the program first reads; keys typed before
+# that would pass the line discipline.
+wait_until_reading() {
+  local tty deadline=$((SECONDS + patience))
+  tty=$(tmux_ display -p -t "$session" '#{pane_tty}')
+  until stty -F "$tty" -a | grep -qw -- -icanon; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "the program never read its input" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+lines() { screen | sed '/^$/d'; }
+
+failures=0
+expect_lines() { # what, then the expected first lines of the screen
+  local what=$1
+  shift
+  local want got
+  want=$(printf '%s\n' "$@")
+  got=$(lines | head -n $#)
+  if [ "$want" != "$got" ]; then
+    echo "$what: the screen differs" >&2
+    echo "expected:" >&2
+    echo "$want" | od -c >&2
+    echo "actual:" >&2
+    echo "$got" | od -c >&2
+    failures=$((failures + 1))
+  fi
+}
+
+prompt='输入该学生的四门功课成绩:'
+
+run() { # name, typed line, expected lines after the echo, exit status
+  local name=$1 typed=$2 status=$4
+  # A session for each run; ending one early could take wine's own processes with it.
+  session=$name
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' '$exe'; echo \"[exit \$?]\"; sleep 600"
+  wait_for "$prompt"
+  wait_until_reading
+  expect_lines "$name: before any input" "$prompt"
+  tmux_ send-keys -t "$session" -l "$typed"
+  tmux_ send-keys -t "$session" Enter
+  local results
+  IFS=$'\n' read -r -d '' -a results <<<"$3" || true
+  wait_for "${results[-1]}"
+  # What follows the program's lines is pause's own text.
+  local shown=$((2 + ${#results[@]} + 1)) deadline=$((SECONDS + patience))
+  until [ "$(lines | wc -l)" -ge $shown ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+  local pause_line
+  pause_line=$(lines | sed -n "${shown}p")
+  expect_lines "$name: at the hold" "$prompt" "$typed" "${results[@]}"
+  if screen | grep -qF '[exit'; then
+    echo "$name: ended without waiting for a key" >&2
+    failures=$((failures + 1))
+  fi
+  echo "--- $name, $locale: the screen at the hold"
+  lines
+  tmux_ send-keys -t "$session" x
+  wait_for "[exit $status]"
+  case $pause_line in
+  "" | *"[exit"*)
+    echo "$name: no pause text after the program's lines" >&2
+    failures=$((failures + 1))
+    ;;
+  esac
+}
+
+run main_path '85 92 78 60' $'最低分为60\n最高分为92' 0
+run not_integer '85 abc' '第2门功课成绩不是整数:abc' 1
+if [ "$locale" = zh_CN.UTF-8 ]; then
+  # Typed in the console's code page, 936 here, and shown as typed.
+  run typed_chinese '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
+fi
+
+if [ $failures -gt 0 ]; then
+  exit 1
+fi
