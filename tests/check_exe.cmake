@@ -1,5 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks that EXE is a 32-bit Windows console program that needs no DLL beyond Windows' own.
+# Checks that EXE is a 32-bit Windows console program that needs no DLL beyond Windows' own,
+# with address randomisation and no-execute data, and a version resource for VERSION.
 find_program(FILE_PROGRAM file REQUIRED)
 execute_process(COMMAND "${FILE_PROGRAM}" -b "${EXE}" OUTPUT_VARIABLE kind)
 if(NOT kind MATCHES "^PE32 executable \\(console\\) Intel 80386")
@@ -23,3 +24,36 @@ foreach(import IN LISTS imports)
   endif()
   message(STATUS "imports ${dll}")
 endforeach()
+
+foreach(flag DYNAMIC_BASE NX_COMPAT)
+  if(NOT headers MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${flag}\n")
+    message(FATAL_ERROR "${flag} is not set")
+  endif()
+  message(STATUS "sets ${flag}")
+endforeach()
+
+# The version resource, as windres reads it back from the program.
+execute_process(COMMAND "${WINDRES}" -i "${EXE}" -O rc OUTPUT_VARIABLE resources
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${WINDRES} could not read the resources: ${status}")
+endif()
+string(REPLACE "." ", " numeric "${VERSION}")
+set(wanted
+  "FILEVERSION ${numeric}, 0"
+  "PRODUCTVERSION ${numeric}, 0"
+  "VALUE \"FileVersion\", \"${VERSION}\""
+  "VALUE \"ProductVersion\", \"${VERSION}\""
+  "VALUE \"OriginalFilename\", \"score_report.exe\""
+  "VALUE \"ProductName\", \"score_report\""
+  "VALUE \"LegalCopyright\", \"Copyright (c) the score_report authors. MIT licence.\""
+  "VALUE \"FileDescription\", L\""
+  "BLOCK \"080404b0\""
+  "VALUE \"Translation\", 0x804, 1200")
+foreach(line IN LISTS wanted)
+  string(FIND "${resources}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the version resource lacks: ${line}\n${resources}")
+  endif()
+endforeach()
+message(STATUS "version resource:\n${resources}")
