@@ -28,7 +28,9 @@ digits_in=$work/digits.in
 printf '85 92 78 60\n' >"$main_in"
 head -c $((mib << 20)) /dev/zero | tr '\0' ' ' >"$space_in"
 printf '85 92 78 60\n' >>"$space_in"
-head -c $((mib << 20)) /dev/zero | tr '\0' '7' >"$digits_in"
+# One long valid word: leading zeros, which the program reads whole.
+head -c $((mib << 20)) /dev/zero | tr '\0' '0' >"$digits_in"
+printf '7 1 2 3\n' >>"$digits_in"
 
 instructions() { # command... ; reads $main_in
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" <"$main_in" 2>&1 >/dev/null |
@@ -69,7 +71,7 @@ bytes_digits=$(stat -c %s "$digits_in")
 printf '  white space then four scores  score_report %s, scanf("%%d") %s\n' \
   "$(rate "$bytes_space" "$space_in" "$program")" \
   "$(rate "$bytes_space" "$space_in" "$work/scanf_baseline")"
-printf '  one word of digits            score_report %s, scanf("%%d") %s\n' \
+printf '  one word of leading zeros     score_report %s, scanf("%%d") %s\n' \
   "$(rate "$bytes_digits" "$digits_in" "$program")" \
   "$(rate "$bytes_digits" "$digits_in" "$work/scanf_baseline")"
 
@@ -78,5 +80,5 @@ echo "peak resident memory (KiB)"
 printf '  12-byte input            score_report %s\n' "$(peak_kib "$main_in" "$program")"
 printf '  %3d MiB of white space   score_report %s, scanf("%%d") %s\n' "$mib" \
   "$(peak_kib "$space_in" "$program")" "$(peak_kib "$space_in" "$work/scanf_baseline")"
-printf '  %3d MiB word of digits   score_report %s, scanf("%%d") %s\n' "$mib" \
+printf '  %3d MiB of leading zeros score_report %s, scanf("%%d") %s\n' "$mib" \
   "$(peak_kib "$digits_in" "$program")" "$(peak_kib "$digits_in" "$work/scanf_baseline")"

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Checks the Debian package and the Windows zip without installing anything: their fields and
+# file lists, lintian, and the packaged programs on the main case, byte for byte.
+#   bash tests/check_packages.sh   (after the package and win32-package workflows)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+version=$(sed -n 's/^project(score_report VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+deb=build/package/score-report_${version}_amd64.deb
+zip=build/win32/score_report-${version}-win32.zip
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+echo "== $deb"
+dpkg-deb -f "$deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = score-report ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Section)" = utils ] || fail "Section is $(field Section)"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture is $(field Architecture)"
+[[ "$(field Depends)" == libc6\ \(\>=* ]] || fail "Depends is $(field Depends)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
+
+dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$work/files"
+cat >"$work/want" <<LIST
+drwxr-xr-x ./usr/
+drwxr-xr-x ./usr/bin/
+-rwxr-xr-x ./usr/bin/score_report
+drwxr-xr-x ./usr/share/
+drwxr-xr-x ./usr/share/doc/
+drwxr-xr-x ./usr/share/doc/score-report/
+-rw-r--r-- ./usr/share/doc/score-report/README.md
+-rw-r--r-- ./usr/share/doc/score-report/changelog.gz
+-rw-r--r-- ./usr/share/doc/score-report/copyright
+drwxr-xr-x ./usr/share/man/
+drwxr-xr-x ./usr/share/man/man1/
+-rw-r--r-- ./usr/share/man/man1/score_report.1.gz
+LIST
+diff -u "$work/want" "$work/files" || fail "file list of the package differs"
+
+echo "== lintian"
+lintian --fail-on none "$deb" 2>&1 | tee "$work/lintian" || true
+# The maintainer's address is a placeholder until whoever publishes the package sets it.
+if grep -E '^E: ' "$work/lintian" | grep -vE 'mail-address|maintainer-address'; then
+  fail "lintian found errors"
+fi
+
+dpkg -x "$deb" "$work/deb"
+program=$work/deb/usr/bin/score_report
+file -b "$program" | grep -q 'stripped$' && ! file -b "$program" | grep -q 'not stripped' ||
+  fail "the packaged program is not stripped"
+for gz in usr/share/man/man1/score_report.1.gz usr/share/doc/score-report/changelog.gz; do
+  gzip -t "$work/deb/$gz" || fail "$gz is not gzip"
+done
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/man1/score_report.1.gz" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+cmake -DPROGRAM="$program" -DCASES=tests/cases -DNAME=main_path -DWORK="$work/cases" \
+  -P tests/run_case.cmake || fail "the packaged program on the main case"
+
+echo "== $zip"
+unzip -Z1 "$zip" | sort >"$work/zip_files"
+printf '%s\n' "score_report-$version-win32/LICENSE.txt" "score_report-$version-win32/README.txt" \
+  "score_report-$version-win32/score_report.exe" >"$work/zip_want"
+diff -u "$work/zip_want" "$work/zip_files" || fail "file list of the zip differs"
+unzip -q "$zip" -d "$work/zip"
+exe=$work/zip/score_report-$version-win32/score_report.exe
+cmake -DEXE="$exe" -DOBJDUMP="$(command -v i686-w64-mingw32-objdump)" \
+  -DWINDRES="$(command -v i686-w64-mingw32-windres)" -DVERSION="$version" \
+  -P tests/check_exe.cmake >/dev/null || fail "the zipped exe is not the checked console program"
+
+export WINEPREFIX=$work/wine/prefix HOME=$work/wine/home WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wine=$(command -v wine)
+cmake -DACTION=start -DWINE="$wine" -DPAUSE_TEXT="$work/pause.txt" -P tests/wine_server.cmake
+cmake -DPROGRAM="$exe" -DEMULATOR="$wine" -DWINDOWS=ON -DPAUSE_TEXT="$work/pause.txt" \
+  -DCASES=tests/cases -DNAME=main_path -DWORK="$work/cases" -P tests/run_case.cmake ||
+  fail "the zipped exe on the main case under wine"
+cmake -DACTION=stop -P tests/wine_server.cmake
+
+if [ $failures -gt 0 ]; then
+  echo "$failures package checks failed" >&2
+  exit 1
+fi
+echo "packages: all checks passed"
