@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -57,6 +58,7 @@ struct locale_env {
     const char* lc_all;
     const char* lc_ctype;
     const char* lang;
+    const char* locpath = nullptr;
 };
 
 // Every GBK expectation needs this: the test's own environment may well be UTF-8.
@@ -99,6 +101,7 @@ class console
             set_or_unset("LC_ALL", locale.lc_all);
             set_or_unset("LC_CTYPE", locale.lc_ctype);
             set_or_unset("LANG", locale.lang);
+            set_or_unset("LOCPATH", locale.locpath);
             if (redirected.in >= 0) {
                 dup2(redirected.in, STDIN_FILENO);
             }
@@ -457,6 +460,7 @@ namespace
 {
 
 const std::string UTF8_PROMPT = "输入该学生的四门功课成绩:";
+const char* const C_UTF8_LOCALE = "/usr/lib/locale/C.utf8";
 const std::string UTF8_RESULTS = "最低分为60\r\n最高分为92\r\n";
 const std::string UTF8_HOLD = "请按任意键继续. . .";
 
@@ -471,8 +475,22 @@ void PrintTo(const locale_case& c, std::ostream* out)
     *out << c.name;
 }
 
+// A locale folder with one locale, "plain": glibc's own C.UTF-8 under another name. Its full
+// path is filled in before the first test.
+char LOCALES[4096];
+
 class terminal_form : public testing::TestWithParam<locale_case>
 {
+  protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(getcwd(LOCALES, sizeof LOCALES - 64), nullptr);
+        std::strcat(LOCALES, "/hold_test_locales");
+        mkdir(LOCALES, 0755);
+        std::string plain = std::string(LOCALES) + "/plain";
+        unlink(plain.c_str());
+        ASSERT_EQ(symlink(C_UTF8_LOCALE, plain.c_str()), 0) << std::strerror(errno);
+    }
 };
 
 TEST_P(terminal_form, follows_the_locale)
@@ -494,17 +512,21 @@ TEST_P(terminal_form, follows_the_locale)
 
 INSTANTIATE_TEST_SUITE_P(
     locales, terminal_form,
-    testing::Values(locale_case{"c_utf8", {nullptr, nullptr, "C.UTF-8"}, true},
-                    // Not installed here, and still a UTF-8 terminal: the usual ssh login.
-                    locale_case{"missing_zh_cn_utf8", {nullptr, nullptr, "zh_CN.utf8"}, true},
-                    locale_case{"lc_ctype_over_lang", {nullptr, "en_US.UTF-8", "C"}, true},
-                    locale_case{"empty_lc_all_skipped", {"", nullptr, "de_DE.Utf-8@euro"}, true},
-                    locale_case{"lc_all_over_lang", {"C", nullptr, "C.UTF-8"}, false},
-                    locale_case{"posix", {nullptr, nullptr, "POSIX"}, false},
-                    locale_case{"gbk", {nullptr, nullptr, "zh_CN.GBK"}, false},
-                    locale_case{"gb18030", {"zh_CN.GB18030", nullptr, nullptr}, false},
-                    locale_case{"no_variables", {nullptr, nullptr, nullptr}, false},
-                    locale_case{"utf8_only_in_the_territory", {nullptr, nullptr, "utf8"}, false}),
+    testing::Values(
+        locale_case{"c_utf8", {nullptr, nullptr, "C.UTF-8"}, true},
+        // Not installed here, and still a UTF-8 terminal: the usual ssh login.
+        locale_case{"missing_zh_cn_utf8", {nullptr, nullptr, "zh_CN.utf8"}, true},
+        locale_case{"lc_ctype_over_lang", {nullptr, "en_US.UTF-8", "C"}, true},
+        locale_case{"empty_lc_all_skipped", {"", nullptr, "de_DE.Utf-8@euro"}, true},
+        locale_case{"lc_all_over_lang", {"C", nullptr, "C.UTF-8"}, false},
+        locale_case{"posix", {nullptr, nullptr, "POSIX"}, false},
+        locale_case{"gbk", {nullptr, nullptr, "zh_CN.GBK"}, false},
+        locale_case{"gb18030", {"zh_CN.GB18030", nullptr, nullptr}, false},
+        locale_case{"no_variables", {nullptr, nullptr, nullptr}, false},
+        locale_case{"utf8_only_in_the_territory", {nullptr, nullptr, "utf8"}, false},
+        // An installed locale whose name does not say UTF-8, but whose character set is.
+        locale_case{"installed_utf8_named_plainly", {nullptr, nullptr, "plain", LOCALES}, true},
+        locale_case{"missing_named_plainly", {nullptr, nullptr, "missing", LOCALES}, false}),
     [](const testing::TestParamInfo<locale_case>& param) { return std::string(param.param.name); });
 
 constexpr locale_env UTF8_LOCALE{nullptr, nullptr, "C.UTF-8"};
