@@ -41,6 +41,37 @@ struct stream_forms {
 };
 stream_forms forms;
 
+// Writes `format` to `out` with its number and, unless `word` is null, its shown word. `word_at`,
+// when given, gets the offset where the word goes.
+std::size_t render(const char* format, std::int32_t number, const word_bytes* word, text_form form,
+                   char* out, std::size_t* word_at = nullptr)
+{
+    std::size_t length = 0;
+    std::size_t at = LINE_SIZE;
+    for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
+        if (*p != '%') {
+            out[length++] = *p;
+        } else if (p[1] == 'd') {
+            int n = std::snprintf(out + length, LINE_SIZE - length, "%d", static_cast<int>(number));
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+            ++p;
+        } else if (p[1] == 's') {
+            at = length;
+            if (word != nullptr) {
+                length += form == text_form::utf8 ? shown_utf8(*word, out + length)
+                                                  : shown_gbk(*word, out + length);
+            }
+            ++p;
+        } else {
+            out[length++] = *p;
+        }
+    }
+    if (word_at != nullptr) {
+        *word_at = at < length ? at : length;
+    }
+    return length;
+}
+
 #if defined(_WIN32)
 
 HANDLE console_of(std::FILE* stream)
@@ -71,27 +102,31 @@ struct wide_line {
         }
     }
 
-    void add_code_point(char32_t c)
+    void add_bytes(UINT code_page, const char* bytes, std::size_t count)
     {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            add(static_cast<wchar_t>(0xD800 + (c >> 10)));
-            add(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            add(static_cast<wchar_t>(c));
+        if (count == 0 || length == LINE_SIZE) {
+            return;
         }
+        int n = MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(count), chars + length,
+                                    static_cast<int>(LINE_SIZE - length));
+        length += n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
-    // Returns false when the bytes are not text in that code page.
-    bool add_bytes(UINT code_page, DWORD flags, const char* bytes, std::size_t count)
+    // The console is not a text-mode stream: line ends go out as CR LF here.
+    void add_gbk(const char* bytes, std::size_t count)
     {
-        if (count == 0) {
-            return true;
+        while (count > 0) {
+            auto end = static_cast<const char*>(std::memchr(bytes, '\n', count));
+            std::size_t run = end != nullptr ? static_cast<std::size_t>(end - bytes) : count;
+            add_bytes(GBK_CODE_PAGE, bytes, run);
+            if (end == nullptr) {
+                return;
+            }
+            add(L'\r');
+            add(L'\n');
+            bytes += run + 1;
+            count -= run + 1;
         }
-        int n = MultiByteToWideChar(code_page, flags, bytes, static_cast<int>(count),
-                                    chars + length, static_cast<int>(LINE_SIZE - length));
-        length += n > 0 ? static_cast<std::size_t>(n) : 0;
-        return n > 0;
     }
 
     void add_shown(wchar_t c)
@@ -132,6 +167,11 @@ void add_word(wide_line& line, const word_bytes& word)
     if (code_page == 0) {
         code_page = GetACP();
     }
+    if (code_page == CP_UTF8) {
+        char shown[SHOWN_TEXT_SIZE];
+        line.add_bytes(CP_UTF8, shown, shown_utf8(word, shown));
+        return;
+    }
     CPINFO info{};
     if (GetCPInfo(code_page, &info) == 0) {
         info.MaxCharSize = 1;
@@ -142,22 +182,14 @@ void add_word(wide_line& line, const word_bytes& word)
     std::size_t i = 0;
     while (i < all && i < shown) {
         const unsigned char* p = word.bytes + i;
-        int n = code_page == CP_UTF8 ? utf8_sequence(p, all - i)
-                                     : character_length(code_page, info, p, all - i);
+        int n = character_length(code_page, info, p, all - i);
         if (n < 0 && longer) {
             break;
         }
         if (n > 0 && i + static_cast<std::size_t>(n) > shown) {
             break;
         }
-        if (n > 0 && code_page == CP_UTF8) {
-            char32_t c = utf8_code_point(p, n);
-            if (is_control(c)) {
-                line.add(L'?');
-            } else {
-                line.add_code_point(c);
-            }
-        } else if (n > 0) {
+        if (n > 0) {
             wchar_t converted[2];
             int got = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS,
                                           reinterpret_cast<const char*>(p), n, converted, 2);
@@ -186,32 +218,15 @@ bool write_console(std::FILE* stream, const message& m, std::int32_t number, con
     // Whatever the C stream still holds must come first.
     std::fflush(stream);
     HANDLE console = console_of(stream);
+    char text[LINE_SIZE];
+    std::size_t word_at = 0;
+    std::size_t length = render(m.gbk, number, nullptr, text_form::gbk, text, &word_at);
     wide_line line;
-    const char* run = m.gbk;
-    for (const char* p = m.gbk;; ++p) {
-        if (*p != '\0' && *p != '%' && *p != '\n') {
-            continue;
-        }
-        line.add_bytes(GBK_CODE_PAGE, 0, run, static_cast<std::size_t>(p - run));
-        if (*p == '\0') {
-            break;
-        }
-        if (*p == '\n') {
-            line.add(L'\r');
-            line.add(L'\n');
-        } else if (p[1] == 'd') {
-            char digits[16];
-            int n = std::snprintf(digits, sizeof digits, "%d", static_cast<int>(number));
-            line.add_bytes(CP_ACP, 0, digits, n > 0 ? static_cast<std::size_t>(n) : 0);
-            ++p;
-        } else if (p[1] == 's') {
-            if (word != nullptr) {
-                add_word(line, *word);
-            }
-            ++p;
-        }
-        run = p + 1;
+    line.add_gbk(text, word_at);
+    if (word != nullptr) {
+        add_word(line, *word);
     }
+    line.add_gbk(text + word_at, length - word_at);
     DWORD written = 0;
     return console != nullptr &&
            WriteConsoleW(console, line.chars, static_cast<DWORD>(line.length), &written, nullptr) !=
@@ -247,30 +262,6 @@ text_form decide(std::FILE* stream)
 }
 
 #endif
-
-std::size_t render(const char* format, std::int32_t number, const word_bytes* word, text_form form,
-                   char* out)
-{
-    std::size_t length = 0;
-    for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
-        if (*p != '%') {
-            out[length++] = *p;
-        } else if (p[1] == 'd') {
-            int n = std::snprintf(out + length, LINE_SIZE - length, "%d", static_cast<int>(number));
-            length += n > 0 ? static_cast<std::size_t>(n) : 0;
-            ++p;
-        } else if (p[1] == 's') {
-            if (word != nullptr) {
-                length += form == text_form::utf8 ? shown_utf8(*word, out + length)
-                                                  : shown_gbk(*word, out + length);
-            }
-            ++p;
-        } else {
-            out[length++] = *p;
-        }
-    }
-    return length;
-}
 
 } // namespace
 

@@ -68,10 +68,8 @@ if(STDOUT STREQUAL "closed")
 elseif(STDOUT STREQUAL "full")
   string(APPEND redirect " >/dev/full")
 endif()
-if(feed)
-  set(command sh -c "${feed}\"$@\"${redirect}" sh ${command})
-elseif(redirect)
-  set(command sh -c "exec \"$@\"${redirect}" sh ${command})
+if(feed OR redirect)
+  set(command sh -c "${feed}exec \"$@\"${redirect}" sh ${command})
 endif()
 
 # Only a hang takes this long.
