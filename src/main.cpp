@@ -1,8 +1,7 @@
-#include "console_hold.hpp"
+#include "console.hpp"
 #include "messages.hpp"
 #include "score_reader.hpp"
 #include "sort_ascending.hpp"
-#include "text_output.hpp"
 
 #include <cstdint>
 #include <cstdio>

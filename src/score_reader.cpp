@@ -1,22 +1,11 @@
 #include "score_reader.hpp"
 
+#include "byte_source.hpp"
+
 #include <cstdint>
 
 namespace
 {
-
-#if defined(_WIN32)
-// msvcrt has no getc_unlocked; its text mode already turns CR LF into LF and ends at Ctrl+Z.
-inline int next_byte(std::FILE* in)
-{
-    return std::getc(in);
-}
-#else
-inline int next_byte(std::FILE* in)
-{
-    return getc_unlocked(in);
-}
-#endif
 
 inline bool is_space(int c)
 {

@@ -1,26 +1,108 @@
-#include "console_hold.hpp"
+// The console on POSIX: a terminal's text form from the locale, and the hold in key mode.
+#include "console.hpp"
 
-#include "messages.hpp"
-#include "text_output.hpp"
-
-#include <cstdio>
-#include <cstdlib>
-
-#if defined(_WIN32)
-
-void hold_console()
-{
-    std::fflush(stdout);
-    std::fflush(stderr);
-    static_cast<void>(std::system("pause"));
-}
-
-#else
+#include "text_render.hpp"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace
+{
+
+// The locale that decides the terminal form: the first non-empty of LC_ALL, LC_CTYPE and LANG.
+const char* locale_name()
+{
+    static const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    for (const char* variable : variables) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(const char* a, std::size_t length, const char* b)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (b[i] == '\0' || lower(a[i]) != b[i]) {
+            return false;
+        }
+    }
+    return b[length] == '\0';
+}
+
+// Whether a locale's name says that its character set is UTF-8 (".UTF-8" or ".utf8", any case).
+bool names_utf8(const char* name)
+{
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) {
+        return false;
+    }
+    const char* codeset = dot + 1;
+    std::size_t length = std::strcspn(codeset, "@");
+    return same_ignoring_case(codeset, length, "utf-8") ||
+           same_ignoring_case(codeset, length, "utf8");
+}
+
+// Loads locale data only for a terminal, and leaves the process in the "C" locale.
+bool locale_is_utf8()
+{
+    static int known = -1;
+    if (known < 0) {
+        const char* name = locale_name();
+        if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+            known = 0;
+        } else if (names_utf8(name)) {
+            known = 1;
+        } else {
+            // A name that does not say, such as an alias: ask the installed locale.
+            known = std::setlocale(LC_CTYPE, "") != nullptr &&
+                    std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+            std::setlocale(LC_CTYPE, "C");
+        }
+    }
+    return known == 1;
+}
+
+text_form decide(std::FILE* stream)
+{
+    return isatty(fileno(stream)) && locale_is_utf8() ? text_form::utf8 : text_form::gbk;
+}
+
+// Decided once for each stream, on first use.
+text_form form_of(std::FILE* stream)
+{
+    static bool decided[2] = {};
+    static text_form form[2] = {};
+    std::size_t slot = stream == stderr ? 1 : 0;
+    if (!decided[slot]) {
+        form[slot] = decide(stream);
+        decided[slot] = true;
+    }
+    return form[slot];
+}
+
+} // namespace
+
+bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
+{
+    text_form form = form_of(stream);
+    char line[LINE_SIZE];
+    std::size_t length = render(form == text_form::utf8 ? m.utf8 : m.gbk, number, word, form, line);
+    return std::fwrite(line, 1, length, stream) == length;
+}
 
 namespace
 {
@@ -138,5 +220,3 @@ void hold_console()
     }
     release_signals();
 }
-
-#endif

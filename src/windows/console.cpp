@@ -1,78 +1,16 @@
-#include "text_output.hpp"
+// The console on Windows: characters through WriteConsoleW, and the command interpreter's pause.
+#include "console.hpp"
 
 #include "shown_word.hpp"
+#include "text_render.hpp"
 
 #include <cstdlib>
 #include <cstring>
-
-#if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
-#else
-#include <clocale>
-#include <langinfo.h>
-#include <unistd.h>
-#endif
 
 namespace
 {
-
-// Longer than any message with its number and shown word.
-constexpr std::size_t LINE_SIZE = 256;
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_ignoring_case(const char* a, std::size_t length, const char* b)
-{
-    for (std::size_t i = 0; i < length; ++i) {
-        if (b[i] == '\0' || lower(a[i]) != b[i]) {
-            return false;
-        }
-    }
-    return b[length] == '\0';
-}
-
-struct stream_forms {
-    bool decided[2] = {};
-    text_form form[2] = {};
-};
-stream_forms forms;
-
-// Writes `format` to `out` with its number and, unless `word` is null, its shown word. `word_at`,
-// when given, gets the offset where the word goes.
-std::size_t render(const char* format, std::int32_t number, const word_bytes* word, text_form form,
-                   char* out, std::size_t* word_at = nullptr)
-{
-    std::size_t length = 0;
-    std::size_t at = LINE_SIZE;
-    for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
-        if (*p != '%') {
-            out[length++] = *p;
-        } else if (p[1] == 'd') {
-            int n = std::snprintf(out + length, LINE_SIZE - length, "%d", static_cast<int>(number));
-            length += n > 0 ? static_cast<std::size_t>(n) : 0;
-            ++p;
-        } else if (p[1] == 's') {
-            at = length;
-            if (word != nullptr) {
-                length += form == text_form::utf8 ? shown_utf8(*word, out + length)
-                                                  : shown_gbk(*word, out + length);
-            }
-            ++p;
-        } else {
-            out[length++] = *p;
-        }
-    }
-    if (word_at != nullptr) {
-        *word_at = at < length ? at : length;
-    }
-    return length;
-}
-
-#if defined(_WIN32)
 
 HANDLE console_of(std::FILE* stream)
 {
@@ -82,11 +20,6 @@ HANDLE console_of(std::FILE* stream)
         return nullptr;
     }
     return handle;
-}
-
-text_form decide(std::FILE* stream)
-{
-    return console_of(stream) != nullptr ? text_form::console : text_form::gbk;
 }
 
 constexpr UINT GBK_CODE_PAGE = 936;
@@ -234,83 +167,29 @@ bool write_console(std::FILE* stream, const message& m, std::int32_t number, con
            written == line.length;
 }
 
-#else
-
-// Loads locale data only for a terminal, and leaves the process in the "C" locale.
-bool locale_is_utf8()
-{
-    static int known = -1;
-    if (known < 0) {
-        const char* name = locale_name();
-        if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
-            known = 0;
-        } else if (names_utf8(name)) {
-            known = 1;
-        } else {
-            // A name that does not say, such as an alias: ask the installed locale.
-            known = std::setlocale(LC_CTYPE, "") != nullptr &&
-                    std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-            std::setlocale(LC_CTYPE, "C");
-        }
-    }
-    return known == 1;
-}
-
-text_form decide(std::FILE* stream)
-{
-    return isatty(fileno(stream)) && locale_is_utf8() ? text_form::utf8 : text_form::gbk;
-}
-
-#endif
-
 } // namespace
-
-const char* locale_name()
-{
-    static const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* variable : variables) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return nullptr;
-}
-
-bool names_utf8(const char* name)
-{
-    const char* dot = std::strchr(name, '.');
-    if (dot == nullptr) {
-        return false;
-    }
-    const char* codeset = dot + 1;
-    std::size_t length = std::strcspn(codeset, "@");
-    return same_ignoring_case(codeset, length, "utf-8") ||
-           same_ignoring_case(codeset, length, "utf8");
-}
-
-text_form form_of(std::FILE* stream)
-{
-    if (stream != stdout && stream != stderr) {
-        return decide(stream);
-    }
-    std::size_t slot = stream == stderr ? 1 : 0;
-    if (!forms.decided[slot]) {
-        forms.form[slot] = decide(stream);
-        forms.decided[slot] = true;
-    }
-    return forms.form[slot];
-}
 
 bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
 {
-    text_form form = form_of(stream);
-#if defined(_WIN32)
-    if (form == text_form::console) {
+    // Decided once for each stream, on first use.
+    static bool decided[2] = {};
+    static bool is_console[2] = {};
+    std::size_t slot = stream == stderr ? 1 : 0;
+    if (!decided[slot]) {
+        is_console[slot] = console_of(stream) != nullptr;
+        decided[slot] = true;
+    }
+    if (is_console[slot]) {
         return write_console(stream, m, number, word);
     }
-#endif
     char line[LINE_SIZE];
-    std::size_t length = render(form == text_form::utf8 ? m.utf8 : m.gbk, number, word, form, line);
+    std::size_t length = render(m.gbk, number, word, text_form::gbk, line);
     return std::fwrite(line, 1, length, stream) == length;
+}
+
+void hold_console()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    static_cast<void>(std::system("pause"));
 }

@@ -1,0 +1,34 @@
+#include "text_render.hpp"
+
+#include "shown_word.hpp"
+
+#include <cstdio>
+
+std::size_t render(const char* format, std::int32_t number, const word_bytes* word, text_form form,
+                   char* out, std::size_t* word_at)
+{
+    std::size_t length = 0;
+    std::size_t at = LINE_SIZE;
+    for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
+        if (*p != '%') {
+            out[length++] = *p;
+        } else if (p[1] == 'd') {
+            int n = std::snprintf(out + length, LINE_SIZE - length, "%d", static_cast<int>(number));
+            length += n > 0 ? static_cast<std::size_t>(n) : 0;
+            ++p;
+        } else if (p[1] == 's') {
+            at = length;
+            if (word != nullptr) {
+                length += form == text_form::utf8 ? shown_utf8(*word, out + length)
+                                                  : shown_gbk(*word, out + length);
+            }
+            ++p;
+        } else {
+            out[length++] = *p;
+        }
+    }
+    if (word_at != nullptr) {
+        *word_at = at < length ? at : length;
+    }
+    return length;
+}
