@@ -77,6 +77,7 @@ struct streams {
     int in = -1; // the terminal, unless a pipe end is given
     int out = -1;
     int err = -1;
+    bool nonblocking = false; // the terminal left non-blocking by an earlier program
 };
 
 enum class job { none, foreground, ignoring_stop };
@@ -110,6 +111,9 @@ class console
             }
             if (redirected.err >= 0) {
                 dup2(redirected.err, STDERR_FILENO);
+            }
+            if (redirected.nonblocking) {
+                fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             }
             if (as_job) {
                 run_as_job(report[1], as == job::ignoring_stop);
@@ -175,17 +179,34 @@ class console
     int wait_status()
     {
         auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        int status = 0;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                ended_ = true;
+            if (has_ended()) {
                 drain();
-                return status;
+                return status_;
             }
             drain();
             usleep(10000);
         }
         return -1;
+    }
+
+    // Whether the program has ended, without waiting; its status is then kept.
+    bool has_ended()
+    {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+        }
+        return ended_;
+    }
+
+    int status() const
+    {
+        return status_;
+    }
+
+    void set_terminal_settings(const settings& s) const
+    {
+        tcsetattr(terminal_, TCSANOW, &s.t);
     }
 
     settings terminal_settings() const
@@ -248,10 +269,16 @@ class console
         return true;
     }
 
+    // Bytes queued for whatever reads the terminal next, a line not yet ended included.
     int unread_input() const
     {
+        settings now = terminal_settings();
+        settings raw = now;
+        raw.t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        tcsetattr(terminal_, TCSANOW, &raw.t);
         int pending = -1;
         ioctl(terminal_, FIONREAD, &pending);
+        tcsetattr(terminal_, TCSANOW, &now.t);
         return pending;
     }
 
@@ -311,6 +338,7 @@ class console
     int master_ = -1;
     int terminal_ = -1;
     bool ended_ = false;
+    int status_ = 0;
     std::string screen_;
 };
 
@@ -364,8 +392,14 @@ INSTANTIATE_TEST_SUITE_P(
     ends, hold,
     testing::Values(hold_end{"key", "x", 0}, hold_end{"arrow_key", "\x1b[A", 0},
                     hold_end{"enter", "\r", 0}, hold_end{"ctrl_z", "\x1a", 0},
+                    hold_end{"ctrl_s", "\x13", 0}, hold_end{"ctrl_q", "\x11", 0},
+                    // Pasted: the key and all that follows it are taken, none left for the shell.
+                    hold_end{"paste", std::string(32, 'x') + "echo LEAK\r", 0},
+                    hold_end{"long_paste", std::string(1000, 'x') + "echo LEAK\r", 0},
                     hold_end{"ctrl_c", "\x03", SIGINT}, hold_end{"sigterm", "", SIGTERM},
-                    hold_end{"sighup", "", SIGHUP}),
+                    hold_end{"sighup", "", SIGHUP}, hold_end{"sigusr1", "", SIGUSR1},
+                    hold_end{"sigalrm", "", SIGALRM},
+                    hold_end{"realtime_signal", "", SIGRTMIN + 1}),
     [](const testing::TestParamInfo<hold_end>& param) { return std::string(param.param.name); });
 
 TEST(hold, follows_an_input_error_so_that_it_can_be_read)
@@ -560,7 +594,7 @@ TEST(terminal_form, shows_the_word_as_valid_text)
     c.type("ab\xC2\x9B"
            "c\x1b[31m\x80 1 2 3\n");
     std::string line = "第1门功课成绩不是整数:ab?c?[31m?\r\n";
-    std::string screen = c.screen_until(line);
+    std::string screen = c.screen_until(line + UTF8_HOLD);
     EXPECT_NE(screen.find(line), std::string::npos) << screen;
     c.type("x");
     c.wait_status();
@@ -609,6 +643,159 @@ TEST(hold, stays_running_when_stop_signals_were_ignored)
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Whether the program still waits, some time after it could have ended.
+bool still_waits(console& c)
+{
+    usleep(300000);
+    return !c.has_ended();
+}
+
+struct left_over {
+    const char* name;
+    std::string typed; // with the scores, before the hold
+    int status;
+};
+
+void PrintTo(const left_over& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class unread_input : public testing::TestWithParam<left_over>
+{
+};
+
+// What was typed before the hold is neither the key nor left for the shell.
+TEST_P(unread_input, is_not_the_key_and_does_not_reach_the_shell)
+{
+    const left_over& lo = GetParam();
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(lo.typed);
+    c.screen_until(HOLD);
+    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key pressed at it";
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), lo.status);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    typed, unread_input,
+    testing::Values(left_over{"type_ahead", INPUT + "abc", 0},
+                    left_over{"type_ahead_lines", INPUT + "echo LEAK\nabc\n", 0},
+                    // The reader stops early on a bad word; the rest of the line stays queued.
+                    left_over{"long_bad_line", std::string(1100, 'x') + " ;echo LEAKED\n", 1}),
+    [](const testing::TestParamInfo<left_over>& param) { return std::string(param.param.name); });
+
+TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
+{
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    c.type("\x1b");
+    usleep(50000);
+    c.type("[A");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0) << "the end of the sequence is not left for the shell";
+}
+
+TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+
+    kill(c.job(), SIGSTOP);
+    ASSERT_TRUE(c.job_becomes('T'));
+    // As a shell puts its own settings back when its job stops.
+    c.set_terminal_settings(before);
+    kill(c.job(), SIGCONT);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
+    EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
+              PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD);
+
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
+TEST(hold, works_on_a_non_blocking_terminal)
+{
+    console c(GBK_LOCALE, {.nonblocking = true});
+    ASSERT_TRUE(c.started());
+    ASSERT_EQ(c.screen_until(PROMPT + "\r\n"), PROMPT + "\r\n");
+    EXPECT_TRUE(still_waits(c)) << "no input yet is no read error";
+    c.type(INPUT);
+    EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
+    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A stop that lands around the final restore: whatever the moment, the terminal ends as it was.
+// Bounded; the delays only spread the moments, nothing is timed.
+TEST(hold, leaves_the_terminal_as_it_was_whenever_a_stop_lands)
+{
+    constexpr int RUNS = 200;
+    int left_wrong = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        console c(GBK_LOCALE, {}, job::foreground);
+        ASSERT_TRUE(c.started());
+        ASSERT_GT(c.job(), 0);
+        c.screen_until(PROMPT + "\r\n");
+        settings before = c.terminal_settings();
+        c.type(INPUT);
+        c.screen_until(HOLD);
+        ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+        c.type("x");
+        // Just after the key, or near the end of the hold, about 0.1 s after the key once
+        // nothing more follows it.
+        int delay_us = run % 2 == 0 ? run % 5 * 100 : 95000 + run / 2 % 100 * 100;
+        usleep(static_cast<useconds_t>(delay_us));
+        kill(c.job(), SIGTSTP);
+        bool key_owed = false;
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (!c.has_ended() && std::chrono::steady_clock::now() < deadline) {
+            if (c.job_state() == 'T') {
+                kill(c.job(), SIGCONT);
+                key_owed = true;
+            } else if (key_owed && (c.terminal_settings().t.c_lflag & ICANON) == 0) {
+                // Back at the hold, which dropped the first key: press another.
+                c.type("x");
+                key_owed = false;
+            }
+            usleep(20000);
+        }
+        ASSERT_TRUE(c.has_ended()) << "run " << run;
+        if (!(c.terminal_settings() == before)) {
+            ++left_wrong;
+            ADD_FAILURE() << "run " << run << ": " << c.terminal_settings()
+                          << "\nbefore: " << before;
+        }
+    }
+    EXPECT_EQ(left_wrong, 0);
 }
 
 } // namespace

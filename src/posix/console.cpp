@@ -1,6 +1,8 @@
 // The console on POSIX: a terminal's text form from the locale, and the hold in key mode.
 #include "console.hpp"
 
+#include "byte_source.hpp"
+
 #include "text_render.hpp"
 
 #include <cerrno>
@@ -8,7 +10,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,37 +108,98 @@ bool write_message(std::FILE* stream, const message& m, std::int32_t number, con
     return std::fwrite(line, 1, length, stream) == length;
 }
 
+int byte_after_end(std::FILE* in)
+{
+    // A non-blocking stdin has no byte yet: wait for one rather than call it a read error.
+    while (std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        std::clearerr(in);
+        pollfd ready{fileno(in), POLLIN, 0};
+        poll(&ready, 1, -1);
+        int c = getc_unlocked(in);
+        if (c != EOF) {
+            return c;
+        }
+    }
+    return EOF;
+}
+
 namespace
 {
 
 termios saved_settings;
 termios key_settings;
+// Handlers touch the terminal only while this is set.
+volatile std::sig_atomic_t holding = 0;
 volatile std::sig_atomic_t continued = 0;
 
-constexpr int FATAL_SIGNALS[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr std::size_t FATAL_COUNT = sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0];
-struct sigaction previous_actions[FATAL_COUNT];
-struct sigaction previous_stop_action;
-struct sigaction stop_action;
+// Every signal whose default action ends the process, and the two of job control.
+sigset_t caught;
+struct sigaction previous_actions[NSIG];
+
+void collect_caught_signals()
+{
+    static const int ending[] = {
+        SIGHUP,
+        SIGINT,
+        SIGQUIT,
+        SIGILL,
+        SIGTRAP,
+        SIGABRT,
+        SIGBUS,
+        SIGFPE,
+        SIGUSR1,
+        SIGSEGV,
+        SIGUSR2,
+        SIGPIPE,
+        SIGALRM,
+        SIGTERM,
+        SIGXCPU,
+        SIGXFSZ,
+        SIGVTALRM,
+        SIGPROF,
+        SIGPOLL,
+        SIGSYS,
+#if defined(SIGSTKFLT)
+        SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+        SIGPWR,
+#endif
+    };
+    sigemptyset(&caught);
+    for (int signal_number : ending) {
+        sigaddset(&caught, signal_number);
+    }
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        sigaddset(&caught, signal_number);
+    }
+    sigaddset(&caught, SIGTSTP);
+    sigaddset(&caught, SIGCONT);
+}
 
 // The disposition was reset on entry, so the re-raised signal ends the process as usual.
-extern "C" void restore_and_reraise(int signal_number)
+extern "C" void restore_and_end(int signal_number)
 {
     int saved_errno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    if (holding != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    }
     raise(signal_number);
     errno = saved_errno;
 }
 
-// A stopped job hands the terminal back as it found it, and takes key mode again on return.
+// A stopped job hands the terminal back as it found it; the SIGCONT handler takes key mode again.
 extern "C" void restore_and_stop(int signal_number)
 {
     int saved_errno = errno;
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
-    struct sigaction stop_by_default = {};
-    stop_by_default.sa_handler = SIG_DFL;
-    sigemptyset(&stop_by_default.sa_mask);
-    sigaction(signal_number, &stop_by_default, nullptr);
+    if (holding != 0) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    }
+    struct sigaction by_default = {};
+    struct sigaction ours = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, &ours);
     sigset_t only_this;
     sigemptyset(&only_this);
     sigaddset(&only_this, signal_number);
@@ -142,41 +207,53 @@ extern "C" void restore_and_stop(int signal_number)
     raise(signal_number);
     // Here only once continued.
     sigprocmask(SIG_BLOCK, &only_this, nullptr);
-    sigaction(signal_number, &stop_action, nullptr);
-    tcsetattr(STDIN_FILENO, TCSANOW, &key_settings);
-    continued = 1;
+    sigaction(signal_number, &ours, nullptr);
     errno = saved_errno;
 }
 
-// A signal ignored by whoever started us stays ignored.
-void catch_signal(int signal_number, const struct sigaction& action, struct sigaction& previous)
+// Whatever stopped us, the shell has put its own settings back by now.
+extern "C" void take_key_mode_again(int)
 {
-    sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) {
-        sigaction(signal_number, &action, nullptr);
+    int saved_errno = errno;
+    if (holding != 0) {
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_settings);
+        continued = 1;
     }
+    errno = saved_errno;
 }
 
+// A signal ignored by whoever started us stays ignored. Each handler runs with every caught
+// signal blocked, so that none interleaves with another.
 void catch_signals()
 {
-    struct sigaction action = {};
-    action.sa_handler = restore_and_reraise;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < FATAL_COUNT; ++i) {
-        catch_signal(FATAL_SIGNALS[i], action, previous_actions[i]);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&caught, signal_number) != 1) {
+            continue;
+        }
+        struct sigaction action = {};
+        action.sa_mask = caught;
+        if (signal_number == SIGTSTP) {
+            action.sa_handler = restore_and_stop;
+        } else if (signal_number == SIGCONT) {
+            action.sa_handler = take_key_mode_again;
+        } else {
+            action.sa_handler = restore_and_end;
+            action.sa_flags = static_cast<int>(SA_RESETHAND);
+        }
+        struct sigaction& previous = previous_actions[signal_number];
+        sigaction(signal_number, nullptr, &previous);
+        if (previous.sa_handler != SIG_IGN) {
+            sigaction(signal_number, &action, nullptr);
+        }
     }
-    stop_action = {};
-    stop_action.sa_handler = restore_and_stop;
-    sigemptyset(&stop_action.sa_mask);
-    catch_signal(SIGTSTP, stop_action, previous_stop_action);
 }
 
 void release_signals()
 {
-    sigaction(SIGTSTP, &previous_stop_action, nullptr);
-    for (std::size_t i = 0; i < FATAL_COUNT; ++i) {
-        sigaction(FATAL_SIGNALS[i], &previous_actions[i], nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (sigismember(&caught, signal_number) == 1) {
+            sigaction(signal_number, &previous_actions[signal_number], nullptr);
+        }
     }
 }
 
@@ -184,6 +261,67 @@ void show_hold_text()
 {
     write_message(stdout, HOLD_TEXT);
     std::fflush(stdout);
+}
+
+// Waits until stdin can be read, for a terminal left non-blocking by an earlier program.
+void wait_for_input()
+{
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    poll(&ready, 1, -1);
+}
+
+void wait_for_key()
+{
+    unsigned char key[64];
+    for (;;) {
+        if (continued != 0) {
+            continued = 0;
+            std::fputs("\n", stdout);
+            show_hold_text();
+        }
+        ssize_t n = read(STDIN_FILENO, key, sizeof key);
+        if (n >= 0) {
+            return;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            wait_for_input();
+        } else if (errno != EINTR) {
+            return;
+        }
+    }
+}
+
+double seconds_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The rest of an escape sequence or of a paste follows the key within moments; none of it may
+// reach whatever reads the terminal next. A key held down cannot keep us here for long.
+void discard_what_follows()
+{
+    constexpr int QUIET_MS = 100;
+    double give_up = seconds_now() + 1.0;
+    unsigned char rest[256];
+    while (seconds_now() < give_up) {
+        pollfd ready{STDIN_FILENO, POLLIN, 0};
+        int got = poll(&ready, 1, QUIET_MS);
+        if (got == 0) {
+            return;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if ((ready.revents & POLLIN) == 0 ||
+            (read(STDIN_FILENO, rest, sizeof rest) <= 0 && errno != EINTR && errno != EAGAIN)) {
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -198,25 +336,36 @@ void hold_console()
     }
     key_settings = saved_settings;
     key_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl+S and Ctrl+Q are keys too.
+    key_settings.c_iflag &= ~static_cast<tcflag_t>(IXON);
     key_settings.c_cc[VMIN] = 1;
     key_settings.c_cc[VTIME] = 0;
     // Ctrl+Z is a key here, as it is for the Windows pause.
     key_settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+
+    collect_caught_signals();
+    sigset_t previous_mask;
+    sigprocmask(SIG_BLOCK, &caught, &previous_mask);
     catch_signals();
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_settings) == 0) {
+    // Type-ahead and the unread rest of a line are dropped: only a key pressed at the hold counts.
+    bool keyed = tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_settings) == 0;
+    holding = keyed ? 1 : 0;
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+
+    if (keyed) {
         // Shown only once a key can be taken, so no key is echoed or lost.
         show_hold_text();
-        // One read takes a whole key, escape sequences included.
-        unsigned char key[32];
-        while (read(STDIN_FILENO, key, sizeof key) < 0 && errno == EINTR) {
-            if (continued != 0) {
-                continued = 0;
-                std::fputs("\n", stdout);
-                show_hold_text();
-            }
-        }
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+        wait_for_key();
+        discard_what_follows();
+    }
+
+    // No handler may act between the restore and the release of the handlers.
+    sigprocmask(SIG_BLOCK, &caught, nullptr);
+    if (keyed) {
+        holding = 0;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_settings);
         std::fputs("\n", stdout);
     }
     release_signals();
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
