@@ -20,6 +20,24 @@ inline bool is_digit(int c)
 constexpr std::uint32_t POSITIVE_LIMIT = 2147483647U;
 constexpr std::uint32_t NEGATIVE_LIMIT = 2147483648U;
 
+// A UTF-8 byte order mark, as Notepad writes one, is no part of the first word. Called after
+// its first byte; when the mark is not complete, its bytes so far start the word.
+int after_byte_order_mark(std::FILE* in, word_bytes& word)
+{
+    int c = next_byte(in);
+    if (c == 0xBB) {
+        c = next_byte(in);
+        if (c == 0xBF) {
+            return next_byte(in);
+        }
+        word.bytes[word.length++] = 0xEF;
+        word.bytes[word.length++] = 0xBB;
+        return c;
+    }
+    word.bytes[word.length++] = 0xEF;
+    return c;
+}
+
 } // namespace
 
 read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted)
@@ -29,21 +47,26 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
     word_bytes& word = result.word;
     for (std::int32_t k = 0; k < wanted; ++k) {
         result.count = k;
+        word.length = 0;
         int c = next_byte(in);
-        while (is_space(c)) {
+        if (k == 0 && c == 0xEF) {
+            c = after_byte_order_mark(in, word);
+        }
+        // Bytes of a partial mark already began the word.
+        bool begun = word.length > 0;
+        while (!begun && is_space(c)) {
             c = next_byte(in);
         }
-        if (c == EOF) {
+        if (!begun && c == EOF) {
             result.status = std::ferror(in) ? read_status::read_failed : read_status::ended_early;
             return result;
         }
 
-        word.length = 0;
-        bool negative = c == '-';
+        bool negative = !begun && c == '-';
         std::uint32_t limit = negative ? NEGATIVE_LIMIT : POSITIVE_LIMIT;
-        bool signed_word = c == '+' || c == '-';
+        bool signed_word = !begun && (c == '+' || c == '-');
         bool digits = false;
-        bool not_integer = false;
+        bool not_integer = begun;
         bool out_of_range = false;
         std::uint32_t magnitude = 0;
         for (; c != EOF && !is_space(c); c = next_byte(in)) {

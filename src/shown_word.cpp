@@ -1,31 +1,12 @@
 #include "shown_word.hpp"
 
+#include "gbk.hpp"
+
 namespace
 {
 
-std::size_t finish(const word_bytes& word, char* out, std::size_t length)
-{
-    if (word.length > SHOWN_WORD_MAX) {
-        out[length++] = '.';
-        out[length++] = '.';
-        out[length++] = '.';
-    }
-    out[length] = '\0';
-    return length;
-}
-
-} // namespace
-
-std::size_t shown_gbk(const word_bytes& word, char* out)
-{
-    std::size_t length = 0;
-    for (std::int32_t i = 0; i < word.length && i < SHOWN_WORD_MAX; ++i) {
-        unsigned char c = word.bytes[i];
-        out[length++] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    }
-    return finish(word, out, length);
-}
-
+// Length of the valid UTF-8 sequence at p: 0 when the bytes there are not one, and -1 when they
+// are the start of one that `available` cuts short.
 int utf8_sequence(const unsigned char* p, std::size_t available)
 {
     unsigned char lead = p[0];
@@ -61,45 +42,176 @@ int utf8_sequence(const unsigned char* p, std::size_t available)
     return length;
 }
 
-char32_t utf8_code_point(const unsigned char* p, int length)
+struct range {
+    char32_t first;
+    char32_t last;
+};
+
+// Unicode's format characters (Cf), the line and paragraph separators (Zl, Zp) and the C1
+// controls.
+constexpr range HIDDEN[] = {
+    {0x7F, 0x9F},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
+    {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},
+    {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},
+    {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+bool in_ascii_range(char32_t c)
 {
+    return c >= 0x20 && c < 0x7F;
+}
+
+std::size_t put_utf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    std::size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    constexpr unsigned char LEAD[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t i = length - 1; i > 0; --i) {
+        out[i] = static_cast<char>(0x80 | (c & 0x3F));
+        c >>= 6;
+    }
+    out[0] = static_cast<char>(LEAD[length] | c);
+    return length;
+}
+
+std::size_t put_gbk(char32_t c, char* out)
+{
+    unsigned char pair[2];
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (!gbk_pair_of(c, pair)) {
+        out[0] = '?';
+        return 1;
+    }
+    out[0] = static_cast<char>(pair[0]);
+    out[1] = static_cast<char>(pair[1]);
+    return 2;
+}
+
+} // namespace
+
+decoded utf8_char(const unsigned char* p, std::size_t available)
+{
+    int length = utf8_sequence(p, available);
+    if (length <= 0) {
+        return {length, 0};
+    }
     if (length == 1) {
-        return p[0];
+        return {1, p[0]};
     }
     char32_t point = p[0] & (0x7FU >> length);
     for (int i = 1; i < length; ++i) {
         point = (point << 6) | (p[i] & 0x3FU);
     }
-    return point;
+    return {length, point};
 }
 
-std::size_t shown_utf8(const word_bytes& word, char* out)
+decoded gbk_char(const unsigned char* p, std::size_t available)
 {
-    std::size_t length = 0;
+    unsigned char lead = p[0];
+    if (lead < 0x80) {
+        return {1, lead};
+    }
+    if (lead == 0x80 || lead == 0xFF) {
+        return {0, 0};
+    }
+    if (available < 2) {
+        return {-1, 0};
+    }
+    unsigned char trail = p[1];
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
+        return {0, 0};
+    }
+    char32_t point = 0;
+    return {2, gbk_pair_char(lead, trail, &point) ? point : U'?'};
+}
+
+char_decoder decoder_for_piped(const word_bytes& word)
+{
     auto all = static_cast<std::size_t>(word.length);
-    std::size_t i = 0;
-    while (i < all && i < static_cast<std::size_t>(SHOWN_WORD_MAX)) {
+    bool past_ascii = false;
+    for (std::size_t i = 0; i < all;) {
         int n = utf8_sequence(word.bytes + i, all - i);
         if (n < 0 && word.length > SHOWN_WORD_MAX) {
-            // Cut short only by the end of what was kept: a character that the cut would split.
+            // Cut short only by the end of what was kept.
             break;
         }
         if (n <= 0) {
-            out[length++] = '?';
-            ++i;
-            continue;
+            return gbk_char;
         }
-        if (i + static_cast<std::size_t>(n) > static_cast<std::size_t>(SHOWN_WORD_MAX)) {
-            break;
-        }
-        if (is_control(utf8_code_point(word.bytes + i, n))) {
-            out[length++] = '?';
-        } else {
-            for (int b = 0; b < n; ++b) {
-                out[length++] = static_cast<char>(word.bytes[i + static_cast<std::size_t>(b)]);
-            }
-        }
+        past_ascii = past_ascii || n > 1;
         i += static_cast<std::size_t>(n);
     }
-    return finish(word, out, length);
+    return past_ascii ? utf8_char : gbk_char;
+}
+
+bool is_hidden(char32_t c)
+{
+    if (c < 0x20) {
+        return true;
+    }
+    for (const range& r : HIDDEN) {
+        if (c < r.first) {
+            return false;
+        }
+        if (c <= r.last) {
+            return true;
+        }
+    }
+    return false;
+}
+
+shown_chars decode_word(const word_bytes& word, char_decoder decode)
+{
+    shown_chars shown{};
+    shown.longer = word.length > SHOWN_WORD_MAX;
+    auto all = static_cast<std::size_t>(word.length);
+    auto most = static_cast<std::size_t>(SHOWN_WORD_MAX);
+    std::size_t i = 0;
+    while (i < all && i < most) {
+        decoded d = decode(word.bytes + i, all - i);
+        if (d.length < 0 && shown.longer) {
+            // A character that the cut would split.
+            break;
+        }
+        if (d.length <= 0) {
+            d = {1, U'?'};
+        }
+        if (i + static_cast<std::size_t>(d.length) > most) {
+            break;
+        }
+        shown.chars[shown.count++] = is_hidden(d.point) ? U'?' : d.point;
+        i += static_cast<std::size_t>(d.length);
+    }
+    shown.bytes_used = static_cast<std::int32_t>(i);
+    return shown;
+}
+
+std::size_t shown_text(const shown_chars& shown, text_form form, char* out)
+{
+    std::size_t length = 0;
+    for (std::int32_t i = 0; i < shown.count; ++i) {
+        char32_t c = shown.chars[i];
+        if (form == text_form::utf8) {
+            length += put_utf8(c, out + length);
+        } else if (form == text_form::gbk) {
+            length += put_gbk(c, out + length);
+        } else {
+            out[length++] = in_ascii_range(c) ? static_cast<char>(c) : '?';
+        }
+    }
+    if (shown.longer) {
+        out[length++] = '.';
+        out[length++] = '.';
+        out[length++] = '.';
+    }
+    out[length] = '\0';
+    return length;
 }

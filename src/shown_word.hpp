@@ -3,26 +3,44 @@
 #include "score_reader.hpp"
 
 #include <cstddef>
+#include <cstdint>
 
-// Room for the shown form of a word: every shown byte, "..." and the terminating zero.
-inline constexpr std::size_t SHOWN_TEXT_SIZE = SHOWN_WORD_MAX + 4;
+// The characters of an offending word that are shown: those that end within its first
+// SHOWN_WORD_MAX bytes, each byte that starts no valid character as '?', and every control,
+// format, line or paragraph separator character as '?'.
+struct shown_chars {
+    char32_t chars[SHOWN_WORD_MAX];
+    std::int32_t count;
+    std::int32_t bytes_used; // of the word's bytes, at most SHOWN_WORD_MAX
+    bool longer;             // the word goes on: "..." follows
+};
 
-// For GBK output: the first SHOWN_WORD_MAX bytes with control bytes as '?', then "..." when the
-// word is longer. Returns the length written, not counting the terminating zero.
-std::size_t shown_gbk(const word_bytes& word, char* out);
+// One character at the start of some bytes: its length and code point. The length is 0 when the
+// first byte starts no valid character, and -1 when the bytes there are cut short of one.
+struct decoded {
+    int length;
+    char32_t point;
+};
+using char_decoder = decoded (*)(const unsigned char* p, std::size_t available);
 
-// For a UTF-8 terminal: as shown_gbk, but every byte that is not part of a valid UTF-8 sequence
-// and every C1 control is also '?', and the cut never splits a character.
-std::size_t shown_utf8(const word_bytes& word, char* out);
+decoded utf8_char(const unsigned char* p, std::size_t available);
+// A pair that GBK leaves unassigned is one character, '?'. Single bytes past ASCII are none.
+decoded gbk_char(const unsigned char* p, std::size_t available);
 
-// Length of the valid UTF-8 sequence at p, of at most `available` bytes: 0 when the bytes there
-// are not one, and -1 when they are the start of one that `available` cuts short.
-int utf8_sequence(const unsigned char* p, std::size_t available);
+// For a word from a file or a pipe: UTF-8 when its bytes are UTF-8 and not all ASCII, else GBK.
+char_decoder decoder_for_piped(const word_bytes& word);
 
-// The code point of the valid sequence of `length` bytes at p.
-char32_t utf8_code_point(const unsigned char* p, int length);
+shown_chars decode_word(const word_bytes& word, char_decoder decode);
 
-inline bool is_control(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
+// Whether a character is shown as '?': general categories Cc, Cf, Zl and Zp.
+bool is_hidden(char32_t c);
+
+// How a stream shows the word's characters: GBK, UTF-8, or printable ASCII.
+enum class text_form { gbk, utf8, ascii };
+
+// Room for the shown characters in any form, "..." and a terminating zero.
+inline constexpr std::size_t SHOWN_TEXT_SIZE = 4 * SHOWN_WORD_MAX + 4;
+
+// Writes the characters in `form`, each one the form lacks as '?', then "..." when the word is
+// longer. Returns the length written, not counting the terminating zero.
+std::size_t shown_text(const shown_chars& shown, text_form form, char* out);

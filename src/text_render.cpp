@@ -3,9 +3,10 @@
 #include "shown_word.hpp"
 
 #include <cstdio>
+#include <cstring>
 
-std::size_t render(const char* format, std::int32_t number, const word_bytes* word, text_form form,
-                   char* out, std::size_t* word_at)
+std::size_t render(const char* format, std::int32_t number, const char* word,
+                   std::size_t word_length, char* out, std::size_t* word_at)
 {
     std::size_t length = 0;
     std::size_t at = LINE_SIZE;
@@ -18,9 +19,9 @@ std::size_t render(const char* format, std::int32_t number, const word_bytes* wo
             ++p;
         } else if (p[1] == 's') {
             at = length;
-            if (word != nullptr) {
-                length += form == text_form::utf8 ? shown_utf8(*word, out + length)
-                                                  : shown_gbk(*word, out + length);
+            if (word_length > 0 && word_length < SHOWN_TEXT_SIZE) {
+                std::memcpy(out + length, word, word_length);
+                length += word_length;
             }
             ++p;
         } else {

@@ -119,6 +119,54 @@ if [ "$locale" = zh_CN.UTF-8 ]; then
   run typed_chinese '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
 fi
 
+winpath() { env "${env_for_locale[@]}" "$(dirname "$wine")/winepath" -w "$1" 2>/dev/null; }
+
+# A word typed at code page CP with stderr to a file: the file gets the word as GBK.
+run_to_file() { # name, code page, typed line, expected file text (UTF-8), exit status
+  local name=$1 cp=$2 typed=$3 want=$4 status=$5 err=$work/$locale.$1.err
+  rm -f "$err"
+  session=$name
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' cmd /c 'chcp $cp >nul & $(winpath "$exe") 2>$(winpath "$err")'; echo \"[exit \$?]\"; sleep 600"
+  wait_for "$prompt"
+  wait_until_reading
+  tmux_ send-keys -t "$session" -l "$typed"
+  tmux_ send-keys -t "$session" Enter
+  local deadline=$((SECONDS + patience))
+  until [ -s "$err" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+  sleep 0.5
+  echo "--- $name, $locale, code page $cp: the screen at the hold"
+  lines
+  tmux_ send-keys -t "$session" x
+  wait_for "[exit $status]"
+  local want_hex got_hex
+  want_hex=$(printf '%s\r\n' "$want" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
+  got_hex=$(od -An -tx1 <"$err" | tr -d ' \n')
+  if [ "$want_hex" != "$got_hex" ]; then
+    echo "$name: the file differs" >&2
+    echo "expected: $want_hex" >&2
+    echo "actual:   $got_hex" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# A GBK file on stdin with the console on stdout and stderr: the word shows as typed.
+run_from_file() { # name, input bytes (printf format), expected error line, exit status
+  local name=$1 in=$work/$locale.$1.in
+  printf "$2" >"$in"
+  session=$name
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' '$exe' <'$in'; echo \"[exit \$?]\"; sleep 600"
+  wait_for "[exit $4]"
+  echo "--- $name, $locale: the screen"
+  lines
+  expect_lines "$name" "$prompt" "$3"
+}
+
+run_to_file typed_utf8_to_file 65001 '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
+run_to_file typed_437_to_file 437 '85 café' '第2门功课成绩不是整数:café' 1
+run_from_file gbk_file_to_console '85 \xb0\xcb\xca\xae\n' '第2门功课成绩不是整数:八十' 1
+
 if [ $failures -gt 0 ]; then
   exit 1
 fi

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct word {
 std::vector<word> first_words(const std::uint8_t* data, std::size_t size, std::size_t most)
 {
     std::vector<word> words;
-    std::size_t i = 0;
+    // A UTF-8 byte order mark at the very start is no part of any word.
+    std::size_t i = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
     while (words.size() < most) {
         while (i < size && white(data[i])) {
             ++i;
@@ -110,28 +112,85 @@ judged judge(const std::string& text)
     return {kind, settled};
 }
 
+// Whether glibc's iconv takes all of `text` as GBK, and gives no character that must be hidden.
+bool valid_gbk(const char* text, std::size_t length)
+{
+    static iconv_t cd = iconv_open("UTF-32BE", "GBK");
+    require(cd != reinterpret_cast<iconv_t>(-1), "no GBK converter");
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string in(text, length);
+    unsigned char out[4 * SHOWN_TEXT_SIZE];
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t out_left = sizeof out;
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 4 <= sizeof out - out_left; i += 4) {
+        char32_t c = static_cast<char32_t>(out[i + 1]) << 16 |
+                     static_cast<char32_t>(out[i + 2]) << 8 | out[i + 3];
+        if (is_hidden(c)) {
+            return false;
+        }
+    }
+    // Every reader takes pairs; glibc alone also takes a single 0x80.
+    for (std::size_t i = 0; i < length; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            if (c == 0x80 || i + 1 == length) {
+                return false;
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool valid_utf8(const char* text, std::size_t length)
+{
+    auto bytes = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < length;) {
+        decoded d = utf8_char(bytes + i, length - i);
+        if (d.length <= 0 || is_hidden(d.point)) {
+            return false;
+        }
+        i += static_cast<std::size_t>(d.length);
+    }
+    return true;
+}
+
+bool printable_ascii(const char* text, std::size_t length)
+{
+    return std::all_of(text, text + length, [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Whatever the bytes and wherever they came from, every stream gets valid text.
 void check_shown(const word_bytes& got, const std::string& text)
 {
     std::size_t kept = std::min(text.size(), SHOWN_PART);
     require(static_cast<std::size_t>(got.length) == kept, "wrong length of the word kept");
     require(std::memcmp(got.bytes, text.data(), kept) == 0, "kept word differs from the input");
-    char shown[SHOWN_TEXT_SIZE];
-    std::size_t length = shown_gbk(got, shown);
-    std::size_t visible = std::min(text.size(), static_cast<std::size_t>(SHOWN_WORD_MAX));
-    require(length == visible + (text.size() > visible ? 3 : 0), "wrong shown length");
-    for (std::size_t i = 0; i < visible; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        char want = c < 0x20 || c == 0x7F ? '?' : text[i];
-        require(shown[i] == want, "shown word differs from the input");
-    }
-    length = shown_utf8(got, shown);
-    require(length <= SHOWN_WORD_MAX + 3 && shown[length] == '\0', "UTF-8 form too long");
-    for (std::size_t i = 0; i < length;) {
-        int n = utf8_sequence(reinterpret_cast<const unsigned char*>(shown) + i, length - i);
-        require(n > 0, "UTF-8 form is not valid UTF-8");
-        require(!is_control(utf8_code_point(reinterpret_cast<const unsigned char*>(shown) + i, n)),
-                "control character in the UTF-8 form");
-        i += static_cast<std::size_t>(n);
+    bool longer = text.size() > static_cast<std::size_t>(SHOWN_WORD_MAX);
+    for (char_decoder decode : {utf8_char, gbk_char, decoder_for_piped(got)}) {
+        shown_chars chars = decode_word(got, decode);
+        require(chars.bytes_used <= SHOWN_WORD_MAX, "shown part longer than 32 bytes");
+        require(chars.longer == longer, "wrong mark of a longer word");
+        for (text_form form : {text_form::gbk, text_form::utf8, text_form::ascii}) {
+            char shown[SHOWN_TEXT_SIZE];
+            std::size_t length = shown_text(chars, form, shown);
+            require(length < SHOWN_TEXT_SIZE && shown[length] == '\0', "shown form too long");
+            std::size_t body = length;
+            if (longer) {
+                require(length >= 3 && std::memcmp(shown + length - 3, "...", 3) == 0,
+                        "no ... after a longer word");
+                body -= 3;
+            }
+            bool valid = form == text_form::gbk    ? valid_gbk(shown, body)
+                         : form == text_form::utf8 ? valid_utf8(shown, body)
+                                                   : printable_ascii(shown, body);
+            require(valid, "a shown form is not valid text in its encoding, or not safe");
+        }
     }
 }
 

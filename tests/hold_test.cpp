@@ -553,11 +553,17 @@ INSTANTIATE_TEST_SUITE_P(
         locale_case{"lc_ctype_over_lang", {nullptr, "en_US.UTF-8", "C"}, true},
         locale_case{"empty_lc_all_skipped", {"", nullptr, "de_DE.Utf-8@euro"}, true},
         locale_case{"lc_all_over_lang", {"C", nullptr, "C.UTF-8"}, false},
-        locale_case{"posix", {nullptr, nullptr, "POSIX"}, false},
+        locale_case{"lc_all_posix", {"POSIX", nullptr, nullptr}, false},
         locale_case{"gbk", {nullptr, nullptr, "zh_CN.GBK"}, false},
         locale_case{"gb18030", {"zh_CN.GB18030", nullptr, nullptr}, false},
-        locale_case{"no_variables", {nullptr, nullptr, nullptr}, false},
-        locale_case{"utf8_only_in_the_territory", {nullptr, nullptr, "utf8"}, false},
+        // Nobody configured a locale, as in most containers: the terminal is taken as UTF-8.
+        locale_case{"no_variables", {nullptr, nullptr, nullptr}, true},
+        locale_case{"lang_c", {nullptr, nullptr, "C"}, true},
+        locale_case{"lang_posix", {nullptr, nullptr, "POSIX"}, true},
+        locale_case{"lc_ctype_c_over_lang", {nullptr, "C", "zh_CN.GBK"}, true},
+        // A bare codeset, as macOS sends over ssh.
+        locale_case{"lc_ctype_bare_codeset", {nullptr, "UTF-8", nullptr}, true},
+        locale_case{"lang_bare_codeset", {nullptr, nullptr, "utf8"}, true},
         // An installed locale whose name does not say UTF-8, but whose character set is.
         locale_case{"installed_utf8_named_plainly", {nullptr, nullptr, "plain", LOCALES}, true},
         locale_case{"missing_named_plainly", {nullptr, nullptr, "missing", LOCALES}, false}),
@@ -598,6 +604,55 @@ TEST(terminal_form, shows_the_word_as_valid_text)
     EXPECT_NE(screen.find(line), std::string::npos) << screen;
     c.type("x");
     c.wait_status();
+}
+
+TEST(terminal_form, shows_c1_bytes_as_question_marks_in_the_c_locale)
+{
+    console c; // LC_ALL=C: GBK messages, the word in printable ASCII
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    // OSC 2 (set the title) in C1 form, as an 8-bit xterm would obey it.
+    c.type("\x9d"
+           "2;PWNED\x9c 1 2 3\n");
+    const std::string line = "\xB5\xDA"
+                             "1\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB"
+                             "\xCA\xFD:?2;PWNED?\r\n";
+    std::string screen = c.screen_until(line + HOLD);
+    EXPECT_NE(screen.find(line + HOLD), std::string::npos) << testing::PrintToString(screen);
+    c.type("x");
+    c.wait_status();
+}
+
+TEST(terminal_form, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
+{
+    pipe_ends err;
+    console c(UTF8_LOCALE, {.err = err.write_end});
+    ASSERT_TRUE(c.started());
+    err.close_write();
+    c.screen_until(UTF8_PROMPT + "\r\n");
+    c.type("85 八十五分\n");
+    c.screen_until(UTF8_HOLD);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
+                                      "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
+                                      "\xD5\xFB\xCA\xFD:\xB0\xCB\xCA\xAE\xCE\xE5\xB7\xD6\n");
+}
+
+TEST(terminal_form, shows_a_gbk_word_from_a_file_as_chinese)
+{
+    pipe_ends in;
+    console c(UTF8_LOCALE, {.in = in.read_end});
+    ASSERT_TRUE(c.started());
+    const std::string typed = "85 \xB0\xCB\xCA\xAE\n"; // 八十 in GBK
+    ASSERT_EQ(write(in.write_end, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    in.close_write();
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n第2门功课成绩不是整数:八十\r\n");
 }
 
 TEST(hold, hands_the_terminal_back_while_stopped)

@@ -1,4 +1,5 @@
 // The two forms of every text, and how an offending word is shown in each.
+#include "gbk.hpp"
 #include "messages.hpp"
 #include "shown_word.hpp"
 
@@ -6,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -41,6 +45,31 @@ TEST(messages, utf8_form_is_the_gbk_text)
     }
 }
 
+std::string convert(const char* to, const char* from, const std::string& text, bool* ok = nullptr)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "no converter from " << from << " to " << to;
+        return {};
+    }
+    std::string in = text;
+    std::string out(in.size() * 4 + 4, '\0');
+    char* in_at = in.data();
+    std::size_t in_left = in.size();
+    char* out_at = out.data();
+    std::size_t out_left = out.size();
+    bool converted =
+        iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (ok != nullptr) {
+        *ok = converted;
+    } else if (!converted) {
+        ADD_FAILURE() << "not " << from << ": " << testing::PrintToString(text);
+    }
+    out.resize(out.size() - out_left);
+    return out;
+}
+
 word_bytes word_of(const std::string& typed)
 {
     word_bytes word{};
@@ -50,11 +79,15 @@ word_bytes word_of(const std::string& typed)
     return word;
 }
 
+enum class source { piped, utf8_terminal, gbk_terminal };
+
 struct shown_case {
     const char* name;
     std::string typed;
-    std::string gbk;
-    std::string utf8;
+    source from;
+    std::string utf8;  // the characters shown, as a UTF-8 stream gets them
+    std::string gbk;   // the same for a GBK stream, written here in UTF-8
+    std::string ascii; // for a terminal in any other locale
 };
 
 void PrintTo(const shown_case& c, std::ostream* out)
@@ -66,44 +99,150 @@ class shown : public testing::TestWithParam<shown_case>
 {
 };
 
+std::string text_in(const shown_chars& chars, text_form form)
+{
+    char out[SHOWN_TEXT_SIZE];
+    std::size_t length = shown_text(chars, form, out);
+    EXPECT_EQ(out[length], '\0');
+    return std::string(out, length);
+}
+
 TEST_P(shown, in_each_form)
 {
     const shown_case& c = GetParam();
     word_bytes word = word_of(c.typed);
-    char out[SHOWN_TEXT_SIZE];
-    std::size_t length = shown_gbk(word, out);
-    EXPECT_EQ(std::string(out, length), c.gbk) << "GBK";
-    EXPECT_EQ(out[length], '\0');
-    length = shown_utf8(word, out);
-    EXPECT_EQ(std::string(out, length), c.utf8) << "UTF-8";
-    EXPECT_EQ(out[length], '\0');
+    char_decoder decode = c.from == source::piped           ? decoder_for_piped(word)
+                          : c.from == source::utf8_terminal ? utf8_char
+                                                            : gbk_char;
+    shown_chars chars = decode_word(word, decode);
+    EXPECT_LE(chars.bytes_used, SHOWN_WORD_MAX);
+    EXPECT_EQ(text_in(chars, text_form::utf8), c.utf8) << "UTF-8";
+    std::string gbk = text_in(chars, text_form::gbk);
+    EXPECT_EQ(gbk, convert("GBK", "UTF-8", c.gbk)) << "GBK";
+    EXPECT_EQ(text_in(chars, text_form::ascii), c.ascii) << "ASCII";
 }
 
 const std::string A31(31, 'a');
 const std::string NUMBER = "八十五分";
 
+std::string repeated(const std::string& s, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += s;
+    }
+    return all;
+}
+
+const std::string EIGHT_GBK = "\xB0\xCB"; // 八
+
 INSTANTIATE_TEST_SUITE_P(
     words, shown,
     testing::Values(
-        shown_case{"plain", "abc", "abc", "abc"},
+        shown_case{"plain", "abc", source::piped, "abc", "abc", "abc"},
         shown_case{"c1_and_escape",
                    "ab\xC2\x9B"
                    "c\x1B[31m",
-                   "ab\xC2\x9B"
-                   "c?[31m",
-                   "ab?c?[31m"},
-        shown_case{"del_and_nel", "a\x7F\xC2\x85", "a?\xC2\x85", "a??"},
-        shown_case{"cut_before_a_character", A31 + "中文", A31 + "\xE4...", A31 + "..."},
-        shown_case{"cut_between_characters", NUMBER + NUMBER + NUMBER,
-                   (NUMBER + NUMBER + NUMBER).substr(0, 32) + "...", "八十五分八十五分八十..."},
-        shown_case{"32_bytes_end_on_a_character", "aa中中中中中中中中中中",
-                   "aa中中中中中中中中中中", "aa中中中中中中中中中中"},
-        shown_case{"overlong", "\xC0\xAF", "\xC0\xAF", "??"},
-        shown_case{"surrogate", "\xED\xA0\x80", "\xED\xA0\x80", "???"},
-        shown_case{"past_u10ffff", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80", "????"},
-        shown_case{"four_bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        shown_case{"cut_short_by_the_end", "a\xE4\xB8", "a\xE4\xB8", "a??"},
-        shown_case{"broken_at_the_cut", A31 + "\xE4x", A31 + "\xE4...", A31 + "?..."}),
+                   source::piped, "ab?c?[31m", "ab?c?[31m", "ab?c?[31m"},
+        shown_case{"del_and_nel", "a\x7F\xC2\x85", source::piped, "a??", "a??", "a??"},
+        shown_case{"utf8_word", NUMBER, source::piped, NUMBER, NUMBER, "????"},
+        shown_case{"gbk_word", convert("GBK", "UTF-8", NUMBER), source::piped, NUMBER, NUMBER,
+                   "????"},
+        shown_case{"gbk_cut", "a" + repeated(EIGHT_GBK, 20), source::piped,
+                   "a" + repeated("八", 15) + "...", "a" + repeated("八", 15) + "...",
+                   "a" + std::string(15, '?') + "..."},
+        shown_case{"utf8_cut_before_a_character", A31 + "中文", source::piped, A31 + "...",
+                   A31 + "...", A31 + "..."},
+        shown_case{"utf8_cut_between_characters", repeated(NUMBER, 3), source::piped,
+                   "八十五分八十五分八十...", "八十五分八十五分八十...", "??????????..."},
+        shown_case{"stray_bytes",
+                   "\x80\xff"
+                   "ab",
+                   source::piped, "??ab", "??ab", "??ab"},
+        shown_case{"lone_lead_byte_at_the_end", "a\xB0", source::piped, "a?", "a?", "a?"},
+        shown_case{"lead_byte_before_a_digit",
+                   "\xB0"
+                   "0",
+                   source::piped, "?0", "?0", "?0"},
+        shown_case{"unassigned_gbk_pair", "\xA1\x40x", source::piped, "?x", "?x", "?x"},
+        shown_case{"outside_gbk", "한국", source::piped, "한국", "??", "??"},
+        shown_case{"zero_width_space", "8\u200B5", source::piped, "8?5", "8?5", "8?5"},
+        shown_case{"bidi_override", "a\u202Eb\u2066c", source::piped, "a?b?c", "a?b?c", "a?b?c"},
+        shown_case{"separators_and_marks", "\u2028\u2029\uFEFF\u00AD\U000E0041x", source::piped,
+                   "?????x", "?????x", "?????x"},
+        shown_case{"euro_sign", "€", source::piped, "€", "?", "?"},
+        shown_case{"four_bytes", "\xF0\x9F\x98\x80", source::piped, "\xF0\x9F\x98\x80", "?", "?"},
+        shown_case{"overlong_at_a_utf8_terminal", "\xC0\xAF", source::utf8_terminal, "??", "??",
+                   "??"},
+        shown_case{"surrogate_at_a_utf8_terminal", "\xED\xA0\x80", source::utf8_terminal, "???",
+                   "???", "???"},
+        shown_case{"past_u10ffff_at_a_utf8_terminal", "\xF4\x90\x80\x80", source::utf8_terminal,
+                   "????", "????", "????"},
+        shown_case{"cut_short_by_the_end", "a\xE4\xB8", source::utf8_terminal, "a??", "a??", "a??"},
+        shown_case{"broken_at_the_cut", A31 + "\xE4x", source::utf8_terminal, A31 + "?...",
+                   A31 + "?...", A31 + "?..."},
+        // Its three bytes read as GBK: one pair and a lone lead byte.
+        shown_case{"utf8_typed_at_a_gbk_terminal", "八", source::gbk_terminal, "鍏?", "鍏?", "??"},
+        shown_case{"c1_typed_at_a_gbk_terminal",
+                   "\x9D"
+                   "2;x\x9C",
+                   source::gbk_terminal, "?2;x?", "?2;x?", "?2;x?"}),
     [](const testing::TestParamInfo<shown_case>& param) { return std::string(param.param.name); });
+
+// Every lead and trail byte in range: assigned exactly where glibc's GBK assigns the pair, with
+// the same character, and written back as the same two bytes.
+TEST(gbk, every_pair_agrees_with_iconv)
+{
+    int pairs = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) {
+                continue;
+            }
+            ++pairs;
+            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+            bool assigned = false;
+            std::string utf32 = convert("UTF-32BE", "GBK", pair, &assigned);
+            auto bytes = reinterpret_cast<const unsigned char*>(pair.data());
+            decoded d = gbk_char(bytes, 2);
+            ASSERT_EQ(d.length, 2) << std::hex << lead << ' ' << trail;
+            if (!assigned) {
+                EXPECT_EQ(d.point, U'?') << std::hex << lead << ' ' << trail;
+                continue;
+            }
+            ASSERT_EQ(utf32.size(), 4U);
+            auto u = reinterpret_cast<const unsigned char*>(utf32.data());
+            char32_t want = static_cast<char32_t>(u[0]) << 24 | static_cast<char32_t>(u[1]) << 16 |
+                            static_cast<char32_t>(u[2]) << 8 | u[3];
+            EXPECT_EQ(d.point, want) << std::hex << lead << ' ' << trail;
+            unsigned char back[2] = {};
+            EXPECT_TRUE(gbk_pair_of(want, back));
+            EXPECT_EQ(back[0], lead);
+            EXPECT_EQ(back[1], trail);
+        }
+    }
+    EXPECT_EQ(pairs, 23940);
+}
+
+// Checked against the Unicode Character Database (Debian's unicode-data).
+TEST(hidden, is_exactly_cc_cf_zl_and_zp)
+{
+    std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
+    ASSERT_NE(data, nullptr) << "apt-get install unicode-data";
+    std::vector<bool> hidden(0x110000, false);
+    char line[512];
+    while (std::fgets(line, sizeof line, data) != nullptr) {
+        char* name = std::strchr(line, ';');
+        char* category = name != nullptr ? std::strchr(name + 1, ';') : nullptr;
+        ASSERT_NE(category, nullptr) << line;
+        unsigned long point = std::strtoul(line, nullptr, 16);
+        std::string cat(category + 1, 2);
+        hidden[point] = cat == "Cc" || cat == "Cf" || cat == "Zl" || cat == "Zp";
+    }
+    std::fclose(data);
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        EXPECT_EQ(is_hidden(c), hidden[c]) << std::hex << static_cast<unsigned long>(c);
+    }
+}
 
 } // namespace

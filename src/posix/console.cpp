@@ -3,6 +3,7 @@
 
 #include "byte_source.hpp"
 
+#include "shown_word.hpp"
 #include "text_render.hpp"
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -19,12 +21,11 @@
 namespace
 {
 
-// The locale that decides the terminal form: the first non-empty of LC_ALL, LC_CTYPE and LANG.
-const char* locale_name()
+// The locale's value that decides: the first non-empty of `names`.
+const char* first_set(std::initializer_list<const char*> names)
 {
-    static const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* variable : variables) {
-        const char* value = std::getenv(variable);
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
             return value;
         }
@@ -37,52 +38,91 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_ignoring_case(const char* a, std::size_t length, const char* b)
+// Whether the `length` characters at `a` are one of `names`, in any case.
+bool is_one_of(const char* a, std::size_t length, std::initializer_list<const char*> names)
 {
-    for (std::size_t i = 0; i < length; ++i) {
-        if (b[i] == '\0' || lower(a[i]) != b[i]) {
-            return false;
+    for (const char* b : names) {
+        std::size_t i = 0;
+        while (i < length && b[i] != '\0' && lower(a[i]) == b[i]) {
+            ++i;
+        }
+        if (i == length && b[i] == '\0') {
+            return true;
         }
     }
-    return b[length] == '\0';
+    return false;
 }
 
-// Whether a locale's name says that its character set is UTF-8 (".UTF-8" or ".utf8", any case).
-bool names_utf8(const char* name)
+enum class charset { utf8, gbk, other, unknown };
+
+// The character set that a locale's name states: "zh_CN.GBK", "en_US.utf8@euro", or a bare
+// "UTF-8" as macOS sends it.
+charset named_charset(const char* name)
 {
     const char* dot = std::strchr(name, '.');
-    if (dot == nullptr) {
-        return false;
-    }
-    const char* codeset = dot + 1;
+    const char* codeset = dot != nullptr ? dot + 1 : name;
     std::size_t length = std::strcspn(codeset, "@");
-    return same_ignoring_case(codeset, length, "utf-8") ||
-           same_ignoring_case(codeset, length, "utf8");
-}
-
-// Loads locale data only for a terminal, and leaves the process in the "C" locale.
-bool locale_is_utf8()
-{
-    static int known = -1;
-    if (known < 0) {
-        const char* name = locale_name();
-        if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
-            known = 0;
-        } else if (names_utf8(name)) {
-            known = 1;
-        } else {
-            // A name that does not say, such as an alias: ask the installed locale.
-            known = std::setlocale(LC_CTYPE, "") != nullptr &&
-                    std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-            std::setlocale(LC_CTYPE, "C");
-        }
+    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
+        return charset::utf8;
     }
-    return known == 1;
+    if (dot != nullptr &&
+        is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
+        return charset::gbk;
+    }
+    return charset::unknown;
 }
 
-text_form decide(std::FILE* stream)
+charset charset_of_codeset(const char* codeset)
 {
-    return isatty(fileno(stream)) && locale_is_utf8() ? text_form::utf8 : text_form::gbk;
+    if (std::strcmp(codeset, "UTF-8") == 0) {
+        return charset::utf8;
+    }
+    return std::strcmp(codeset, "GBK") == 0 || std::strcmp(codeset, "GB18030") == 0 ||
+                   std::strcmp(codeset, "GB2312") == 0
+               ? charset::gbk
+               : charset::other;
+}
+
+// A terminal's character set, from the locale. Locale data is loaded only for a terminal, and the
+// process is left in the "C" locale.
+charset terminal_charset()
+{
+    static charset known = charset::unknown;
+    if (known != charset::unknown) {
+        return known;
+    }
+    const char* all = first_set({"LC_ALL"});
+    const char* name = all != nullptr ? all : first_set({"LC_CTYPE", "LANG"});
+    bool plain = name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+    if (plain) {
+        // Nobody configured a locale: today such a terminal is almost always UTF-8. An explicit
+        // LC_ALL=C asks for the plain bytes.
+        known = all == nullptr ? charset::utf8 : charset::other;
+    } else {
+        known = named_charset(name);
+    }
+    if (known == charset::unknown) {
+        // A name that does not say, such as an alias: ask the installed locale.
+        known = std::setlocale(LC_CTYPE, "") != nullptr ? charset_of_codeset(nl_langinfo(CODESET))
+                                                        : charset::other;
+        std::setlocale(LC_CTYPE, "C");
+    }
+    return known;
+}
+
+text_form form_for(int fd)
+{
+    if (isatty(fd) == 0) {
+        return text_form::gbk;
+    }
+    switch (terminal_charset()) {
+    case charset::utf8:
+        return text_form::utf8;
+    case charset::gbk:
+        return text_form::gbk;
+    default:
+        return text_form::ascii;
+    }
 }
 
 // Decided once for each stream, on first use.
@@ -92,10 +132,19 @@ text_form form_of(std::FILE* stream)
     static text_form form[2] = {};
     std::size_t slot = stream == stderr ? 1 : 0;
     if (!decided[slot]) {
-        form[slot] = decide(stream);
+        form[slot] = form_for(fileno(stream));
         decided[slot] = true;
     }
     return form[slot];
+}
+
+// A word typed at a terminal is in the terminal's encoding; one from a file says by its bytes.
+char_decoder decoder_for(const word_bytes& word)
+{
+    if (isatty(STDIN_FILENO) == 0) {
+        return decoder_for_piped(word);
+    }
+    return terminal_charset() == charset::utf8 ? utf8_char : gbk_char;
 }
 
 } // namespace
@@ -103,8 +152,14 @@ text_form form_of(std::FILE* stream)
 bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
 {
     text_form form = form_of(stream);
+    char shown[SHOWN_TEXT_SIZE];
+    std::size_t shown_length = 0;
+    if (word != nullptr) {
+        shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
+    }
     char line[LINE_SIZE];
-    std::size_t length = render(form == text_form::utf8 ? m.utf8 : m.gbk, number, word, form, line);
+    std::size_t length =
+        render(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length, line);
     return std::fwrite(line, 1, length, stream) == length;
 }
 

@@ -35,14 +35,15 @@ struct wide_line {
         }
     }
 
-    void add_bytes(UINT code_page, const char* bytes, std::size_t count)
+    void add_char(char32_t c)
     {
-        if (count == 0 || length == LINE_SIZE) {
+        if (c < 0x10000) {
+            add(static_cast<wchar_t>(c));
             return;
         }
-        int n = MultiByteToWideChar(code_page, 0, bytes, static_cast<int>(count), chars + length,
-                                    static_cast<int>(LINE_SIZE - length));
-        length += n > 0 ? static_cast<std::size_t>(n) : 0;
+        c -= 0x10000;
+        add(static_cast<wchar_t>(0xD800 + (c >> 10)));
+        add(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
     }
 
     // The console is not a text-mode stream: line ends go out as CR LF here.
@@ -51,7 +52,11 @@ struct wide_line {
         while (count > 0) {
             auto end = static_cast<const char*>(std::memchr(bytes, '\n', count));
             std::size_t run = end != nullptr ? static_cast<std::size_t>(end - bytes) : count;
-            add_bytes(GBK_CODE_PAGE, bytes, run);
+            if (run > 0 && length < LINE_SIZE) {
+                int n = MultiByteToWideChar(GBK_CODE_PAGE, 0, bytes, static_cast<int>(run),
+                                            chars + length, static_cast<int>(LINE_SIZE - length));
+                length += n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
             if (end == nullptr) {
                 return;
             }
@@ -61,89 +66,95 @@ struct wide_line {
             count -= run + 1;
         }
     }
-
-    void add_shown(wchar_t c)
-    {
-        add(is_control(static_cast<char32_t>(c)) ? L'?' : c);
-    }
 };
 
-// Bytes of the character at p in the input code page, or 0 when they are not one; -1 when
-// `available` cuts it short.
-int character_length(UINT code_page, const CPINFO& info, const unsigned char* p,
-                     std::size_t available)
+// The console's input code page, for words typed at it.
+UINT input_code_page = 0;
+CPINFO input_info{};
+
+// The character that `count` bytes at p make in the input code page, or none.
+bool one_character(const unsigned char* p, std::size_t count, char32_t* point)
 {
-    if (info.MaxCharSize == 2) {
-        if (!IsDBCSLeadByteEx(code_page, p[0])) {
-            return 1;
-        }
-        return available < 2 ? -1 : 2;
+    wchar_t wide[2];
+    int n = MultiByteToWideChar(input_code_page, MB_ERR_INVALID_CHARS,
+                                reinterpret_cast<const char*>(p), static_cast<int>(count), wide, 2);
+    if (n == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF)) {
+        *point = wide[0];
+        return true;
     }
-    wchar_t scratch[2];
-    std::size_t most = info.MaxCharSize < 1 ? 1 : info.MaxCharSize;
-    for (std::size_t n = 1; n <= most; ++n) {
-        if (n > available) {
-            return -1;
-        }
-        if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(p),
-                                static_cast<int>(n), scratch, 2) > 0) {
-            return static_cast<int>(n);
-        }
+    if (n == 2 && wide[0] >= 0xD800 && wide[0] <= 0xDBFF && wide[1] >= 0xDC00 &&
+        wide[1] <= 0xDFFF) {
+        *point = 0x10000 + ((static_cast<char32_t>(wide[0]) - 0xD800) << 10) +
+                 (static_cast<char32_t>(wide[1]) - 0xDC00);
+        return true;
     }
-    return 0;
+    return false;
 }
 
-// The word as the console user typed it, in the console's input code page.
-void add_word(wide_line& line, const word_bytes& word)
+// Whether some bytes after the `available` at p could still complete a character; tried with a
+// byte from each range that code pages use for the bytes after a lead byte.
+bool could_complete(const unsigned char* p, std::size_t available, std::size_t most)
 {
-    UINT code_page = GetConsoleCP();
-    if (code_page == 0) {
-        code_page = GetACP();
-    }
-    if (code_page == CP_UTF8) {
-        char shown[SHOWN_TEXT_SIZE];
-        line.add_bytes(CP_UTF8, shown, shown_utf8(word, shown));
-        return;
-    }
-    CPINFO info{};
-    if (GetCPInfo(code_page, &info) == 0) {
-        info.MaxCharSize = 1;
-    }
-    auto all = static_cast<std::size_t>(word.length);
-    auto shown = static_cast<std::size_t>(SHOWN_WORD_MAX);
-    bool longer = word.length > SHOWN_WORD_MAX;
-    std::size_t i = 0;
-    while (i < all && i < shown) {
-        const unsigned char* p = word.bytes + i;
-        int n = character_length(code_page, info, p, all - i);
-        if (n < 0 && longer) {
-            break;
+    static const unsigned char FILLERS[] = {0x30, 0x40, 0x81, 0xA1};
+    unsigned char trial[8] = {};
+    std::memcpy(trial, p, available);
+    for (std::size_t total = available + 1; total <= most && total <= sizeof trial; ++total) {
+        std::size_t missing = total - available;
+        std::size_t combinations = 1;
+        for (std::size_t i = 0; i < missing; ++i) {
+            combinations *= sizeof FILLERS;
         }
-        if (n > 0 && i + static_cast<std::size_t>(n) > shown) {
-            break;
-        }
-        if (n > 0) {
-            wchar_t converted[2];
-            int got = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS,
-                                          reinterpret_cast<const char*>(p), n, converted, 2);
-            if (got <= 0) {
-                line.add(L'?');
-                n = 1;
+        for (std::size_t k = 0; k < combinations; ++k) {
+            std::size_t pick = k;
+            for (std::size_t i = 0; i < missing; ++i) {
+                trial[available + i] = FILLERS[pick % sizeof FILLERS];
+                pick /= sizeof FILLERS;
             }
-            for (int k = 0; k < got; ++k) {
-                line.add_shown(converted[k]);
+            char32_t point = 0;
+            if (one_character(trial, total, &point)) {
+                return true;
             }
-        } else {
-            line.add(L'?');
-            n = 1;
         }
-        i += static_cast<std::size_t>(n);
     }
-    if (longer) {
-        line.add(L'.');
-        line.add(L'.');
-        line.add(L'.');
+    return false;
+}
+
+decoded console_char(const unsigned char* p, std::size_t available)
+{
+    std::size_t most = input_info.MaxCharSize < 1 ? 1 : input_info.MaxCharSize;
+    for (std::size_t n = 1; n <= most && n <= available; ++n) {
+        char32_t point = 0;
+        if (one_character(p, n, &point)) {
+            return {static_cast<int>(n), point};
+        }
     }
+    // Cut short only when more bytes could still make a character; else the byte is invalid.
+    if (available < most && could_complete(p, available, most)) {
+        return {-1, 0};
+    }
+    return {0, 0};
+}
+
+// A word typed at the console is in its input code page; one from a file says by its bytes.
+char_decoder decoder_for(const word_bytes& word)
+{
+    if (console_of(stdin) == nullptr) {
+        return decoder_for_piped(word);
+    }
+    input_code_page = GetConsoleCP();
+    if (input_code_page == 0) {
+        input_code_page = GetACP();
+    }
+    if (input_code_page == CP_UTF8) {
+        return utf8_char;
+    }
+    if (input_code_page == GBK_CODE_PAGE) {
+        return gbk_char;
+    }
+    if (GetCPInfo(input_code_page, &input_info) == 0) {
+        input_info.MaxCharSize = 1;
+    }
+    return console_char;
 }
 
 bool write_console(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
@@ -153,18 +164,34 @@ bool write_console(std::FILE* stream, const message& m, std::int32_t number, con
     HANDLE console = console_of(stream);
     char text[LINE_SIZE];
     std::size_t word_at = 0;
-    std::size_t length = render(m.gbk, number, nullptr, text_form::gbk, text, &word_at);
+    std::size_t length = render(m.gbk, number, nullptr, 0, text, &word_at);
     wide_line line;
     line.add_gbk(text, word_at);
     if (word != nullptr) {
-        add_word(line, *word);
+        shown_chars shown = decode_word(*word, decoder_for(*word));
+        for (std::int32_t i = 0; i < shown.count; ++i) {
+            line.add_char(shown.chars[i]);
+        }
+        if (shown.longer) {
+            line.add_gbk("...", 3);
+        }
     }
     line.add_gbk(text + word_at, length - word_at);
-    DWORD written = 0;
-    return console != nullptr &&
-           WriteConsoleW(console, line.chars, static_cast<DWORD>(line.length), &written, nullptr) !=
-               0 &&
-           written == line.length;
+    if (console == nullptr) {
+        return false;
+    }
+    const wchar_t* at = line.chars;
+    std::size_t left = line.length;
+    while (left > 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(console, at, static_cast<DWORD>(left), &written, nullptr) == 0 ||
+            written == 0) {
+            return false;
+        }
+        at += written;
+        left -= written;
+    }
+    return true;
 }
 
 } // namespace
@@ -182,8 +209,13 @@ bool write_message(std::FILE* stream, const message& m, std::int32_t number, con
     if (is_console[slot]) {
         return write_console(stream, m, number, word);
     }
+    char shown[SHOWN_TEXT_SIZE];
+    std::size_t shown_length = 0;
+    if (word != nullptr) {
+        shown_length = shown_text(decode_word(*word, decoder_for(*word)), text_form::gbk, shown);
+    }
     char line[LINE_SIZE];
-    std::size_t length = render(m.gbk, number, word, text_form::gbk, line);
+    std::size_t length = render(m.gbk, number, shown, shown_length, line);
     return std::fwrite(line, 1, length, stream) == length;
 }
 

@@ -1,0 +1,76 @@
+// GBK through the C library's iconv(3), opened on first use: only a bad word past ASCII needs it.
+#include "gbk.hpp"
+
+#include <iconv.h>
+
+namespace
+{
+
+const iconv_t NONE = reinterpret_cast<iconv_t>(-1);
+
+// Without gconv modules there is no converter, and such characters are '?'.
+iconv_t converter(iconv_t& cached, bool& tried, const char* to, const char* from)
+{
+    if (!tried) {
+        tried = true;
+        cached = iconv_open(to, from);
+    }
+    return cached;
+}
+
+bool convert(iconv_t cd, const unsigned char* in, std::size_t in_length, unsigned char* out,
+             std::size_t out_size, std::size_t* out_length)
+{
+    if (cd == NONE) {
+        return false;
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // iconv's interface takes char*, and never writes through the input pointer.
+    char* in_at = const_cast<char*>(reinterpret_cast<const char*>(in));
+    std::size_t in_left = in_length;
+    char* out_at = reinterpret_cast<char*>(out);
+    std::size_t out_left = out_size;
+    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1) ||
+        in_left != 0) {
+        return false;
+    }
+    *out_length = out_size - out_left;
+    return true;
+}
+
+} // namespace
+
+bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
+{
+    static iconv_t cd = NONE;
+    static bool tried = false;
+    const unsigned char in[2] = {lead, trail};
+    unsigned char out[8];
+    std::size_t length = 0;
+    if (!convert(converter(cd, tried, "UTF-32BE", "GBK"), in, 2, out, sizeof out, &length) ||
+        length != 4) {
+        return false;
+    }
+    *point = static_cast<char32_t>(out[0]) << 24 | static_cast<char32_t>(out[1]) << 16 |
+             static_cast<char32_t>(out[2]) << 8 | out[3];
+    return true;
+}
+
+bool gbk_pair_of(char32_t point, unsigned char* pair)
+{
+    static iconv_t cd = NONE;
+    static bool tried = false;
+    const unsigned char in[4] = {
+        static_cast<unsigned char>(point >> 24), static_cast<unsigned char>(point >> 16),
+        static_cast<unsigned char>(point >> 8), static_cast<unsigned char>(point)};
+    unsigned char out[8];
+    std::size_t length = 0;
+    // A single byte past ASCII (glibc's 0x80 for the euro sign) is no GBK that every reader takes.
+    if (!convert(converter(cd, tried, "GBK", "UTF-32BE"), in, 4, out, sizeof out, &length) ||
+        length != 2) {
+        return false;
+    }
+    pair[0] = out[0];
+    pair[1] = out[1];
+    return true;
+}

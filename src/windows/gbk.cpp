@@ -1,0 +1,49 @@
+// GBK as Windows converts it, code page 936.
+#include "gbk.hpp"
+
+#include <windows.h>
+
+namespace
+{
+
+constexpr UINT GBK_CODE_PAGE = 936;
+
+// Windows gives GBK's user-defined areas private-use characters; glibc's GBK, which readers of
+// our files use, leaves those pairs unassigned.
+bool is_private_use(char32_t c)
+{
+    return c >= 0xE000 && c <= 0xF8FF;
+}
+
+} // namespace
+
+bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
+{
+    const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    wchar_t out[2];
+    if (MultiByteToWideChar(GBK_CODE_PAGE, MB_ERR_INVALID_CHARS, in, 2, out, 2) != 1 ||
+        is_private_use(out[0])) {
+        return false;
+    }
+    *point = out[0];
+    return true;
+}
+
+bool gbk_pair_of(char32_t point, unsigned char* pair)
+{
+    // GBK has nothing past the Basic Multilingual Plane.
+    if (point > 0xFFFF || (point >= 0xD800 && point <= 0xDFFF) || is_private_use(point)) {
+        return false;
+    }
+    const wchar_t in[1] = {static_cast<wchar_t>(point)};
+    char out[4];
+    BOOL defaulted = FALSE;
+    int n = WideCharToMultiByte(GBK_CODE_PAGE, WC_NO_BEST_FIT_CHARS, in, 1, out, sizeof out,
+                                nullptr, &defaulted);
+    if (n != 2 || defaulted != FALSE) {
+        return false;
+    }
+    pair[0] = static_cast<unsigned char>(out[0]);
+    pair[1] = static_cast<unsigned char>(out[1]);
+    return true;
+}
