@@ -61,6 +61,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
 cmake -DPROGRAM="$program" -DCASES=tests/cases -DNAME=main_path -DWORK="$work/cases" \
   -P tests/run_case.cmake || fail "the packaged program on the main case"
+cmp "$program" build/package/score_report || fail "the packaged program is not the tested one"
 
 echo "== $zip"
 unzip -Z1 "$zip" | sort >"$work/zip_files"
@@ -69,6 +70,11 @@ printf '%s\n' "score_report-$version-win32/LICENSE.txt" "score_report-$version-w
 diff -u "$work/zip_want" "$work/zip_files" || fail "file list of the zip differs"
 unzip -q "$zip" -d "$work/zip"
 exe=$work/zip/score_report-$version-win32/score_report.exe
+cmp "$exe" build/win32/score_report.exe || fail "the zipped exe is not the tested one"
+readme=$work/zip/score_report-$version-win32/README.txt
+[ "$(head -c 3 "$readme" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no byte order mark"
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has a line without CR LF"
+iconv -f UTF-8 -t UTF-16 "$readme" >/dev/null || fail "README.txt is not UTF-8"
 cmake -DEXE="$exe" -DOBJDUMP="$(command -v i686-w64-mingw32-objdump)" \
   -DWINDRES="$(command -v i686-w64-mingw32-windres)" -DVERSION="$version" \
   -P tests/check_exe.cmake >/dev/null || fail "the zipped exe is not the checked console program"
