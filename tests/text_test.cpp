@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,34 +15,6 @@
 
 namespace
 {
-
-std::string gbk_to_utf8(const std::string& gbk)
-{
-    iconv_t convert = iconv_open("UTF-8", "GBK");
-    if (convert == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "no GBK converter: " << std::strerror(errno);
-        return {};
-    }
-    std::string in = gbk;
-    std::string out(in.size() * 3 + 1, '\0');
-    char* in_at = in.data();
-    std::size_t in_left = in.size();
-    char* out_at = out.data();
-    std::size_t out_left = out.size();
-    if (iconv(convert, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
-        ADD_FAILURE() << "not GBK: " << std::strerror(errno);
-    }
-    iconv_close(convert);
-    out.resize(out.size() - out_left);
-    return out;
-}
-
-TEST(messages, utf8_form_is_the_gbk_text)
-{
-    for (const message* m : ALL_MESSAGES) {
-        EXPECT_EQ(gbk_to_utf8(m->gbk), m->utf8);
-    }
-}
 
 std::string convert(const char* to, const char* from, const std::string& text, bool* ok = nullptr)
 {
@@ -68,6 +39,13 @@ std::string convert(const char* to, const char* from, const std::string& text, b
     }
     out.resize(out.size() - out_left);
     return out;
+}
+
+TEST(messages, utf8_form_is_the_gbk_text)
+{
+    for (const message* m : ALL_MESSAGES) {
+        EXPECT_EQ(convert("UTF-8", "GBK", m->gbk), m->utf8);
+    }
 }
 
 word_bytes word_of(const std::string& typed)
