@@ -2,7 +2,6 @@
 #include "console.hpp"
 
 #include "byte_source.hpp"
-
 #include "shown_word.hpp"
 #include "text_render.hpp"
 
