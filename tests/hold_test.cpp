@@ -342,6 +342,12 @@ class console
     std::string screen_;
 };
 
+// Each table row names its test.
+template <typename Row> std::string case_name(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
 struct hold_end {
     const char* name;
     std::string keys;  // typed at the hold; empty to send `signal_number` instead
@@ -400,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                     hold_end{"sighup", "", SIGHUP}, hold_end{"sigusr1", "", SIGUSR1},
                     hold_end{"sigalrm", "", SIGALRM},
                     hold_end{"realtime_signal", "", SIGRTMIN + 1}),
-    [](const testing::TestParamInfo<hold_end>& param) { return std::string(param.param.name); });
+    case_name<hold_end>);
 
 TEST(hold, follows_an_input_error_so_that_it_can_be_read)
 {
@@ -567,7 +573,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An installed locale whose name does not say UTF-8, but whose character set is.
         locale_case{"installed_utf8_named_plainly", {nullptr, nullptr, "plain", LOCALES}, true},
         locale_case{"missing_named_plainly", {nullptr, nullptr, "missing", LOCALES}, false}),
-    [](const testing::TestParamInfo<locale_case>& param) { return std::string(param.param.name); });
+    case_name<locale_case>);
 
 constexpr locale_env UTF8_LOCALE{nullptr, nullptr, "C.UTF-8"};
 
@@ -747,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(
                     left_over{"type_ahead_lines", INPUT + "echo LEAK\nabc\n", 0},
                     // The reader stops early on a bad word; the rest of the line stays queued.
                     left_over{"long_bad_line", std::string(1100, 'x') + " ;echo LEAKED\n", 1}),
-    [](const testing::TestParamInfo<left_over>& param) { return std::string(param.param.name); });
+    case_name<left_over>);
 
 TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
 {
