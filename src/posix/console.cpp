@@ -54,32 +54,27 @@ bool is_one_of(const char* a, std::size_t length, std::initializer_list<const ch
 
 enum class charset { utf8, gbk, other, unknown };
 
+// The character set of a codeset's name, in any case.
+charset codeset_charset(const char* codeset, std::size_t length)
+{
+    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
+        return charset::utf8;
+    }
+    if (is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
+        return charset::gbk;
+    }
+    return charset::unknown;
+}
+
 // The character set that a locale's name states: "zh_CN.GBK", "en_US.utf8@euro", or a bare
 // "UTF-8" as macOS sends it.
 charset named_charset(const char* name)
 {
     const char* dot = std::strchr(name, '.');
     const char* codeset = dot != nullptr ? dot + 1 : name;
-    std::size_t length = std::strcspn(codeset, "@");
-    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
-        return charset::utf8;
-    }
-    if (dot != nullptr &&
-        is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
-        return charset::gbk;
-    }
-    return charset::unknown;
-}
-
-charset charset_of_codeset(const char* codeset)
-{
-    if (std::strcmp(codeset, "UTF-8") == 0) {
-        return charset::utf8;
-    }
-    return std::strcmp(codeset, "GBK") == 0 || std::strcmp(codeset, "GB18030") == 0 ||
-                   std::strcmp(codeset, "GB2312") == 0
-               ? charset::gbk
-               : charset::other;
+    charset named = codeset_charset(codeset, std::strcspn(codeset, "@"));
+    // Only UTF-8 stands alone as a name.
+    return dot == nullptr && named == charset::gbk ? charset::unknown : named;
 }
 
 // A terminal's character set, from the locale. Locale data is loaded only for a terminal, and the
@@ -102,8 +97,12 @@ charset terminal_charset()
     }
     if (known == charset::unknown) {
         // A name that does not say, such as an alias: ask the installed locale.
-        known = std::setlocale(LC_CTYPE, "") != nullptr ? charset_of_codeset(nl_langinfo(CODESET))
-                                                        : charset::other;
+        known = charset::other;
+        if (std::setlocale(LC_CTYPE, "") != nullptr) {
+            const char* codeset = nl_langinfo(CODESET);
+            charset installed = codeset_charset(codeset, std::strlen(codeset));
+            known = installed == charset::unknown ? charset::other : installed;
+        }
         std::setlocale(LC_CTYPE, "C");
     }
     return known;
