@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -815,10 +816,40 @@ TEST(hold, works_on_a_non_blocking_terminal)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// LeakSanitizer's check at exit stops every thread under ptrace, and a stop signal that lands
+// just then leaves that check waiting for good. The other cases still check for leaks.
+class without_leak_check
+{
+  public:
+    without_leak_check()
+    {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        had_options_ = options != nullptr;
+        if (had_options_) {
+            saved_ = options;
+        }
+        std::string changed = had_options_ ? saved_ + ":detect_leaks=0" : "detect_leaks=0";
+        setenv("ASAN_OPTIONS", changed.c_str(), 1);
+    }
+
+    ~without_leak_check()
+    {
+        set_or_unset("ASAN_OPTIONS", had_options_ ? saved_.c_str() : nullptr);
+    }
+
+    without_leak_check(const without_leak_check&) = delete;
+    without_leak_check& operator=(const without_leak_check&) = delete;
+
+  private:
+    bool had_options_ = false;
+    std::string saved_;
+};
+
 // A stop that lands around the final restore: whatever the moment, the terminal ends as it was.
 // Bounded; the delays only spread the moments, nothing is timed.
 TEST(hold, leaves_the_terminal_as_it_was_whenever_a_stop_lands)
 {
+    without_leak_check sanitizer_safe;
     constexpr int RUNS = 200;
     int left_wrong = 0;
     for (int run = 0; run < RUNS; ++run) {
