@@ -145,6 +145,13 @@ char_decoder decoder_for(const word_bytes& word)
     return terminal_charset() == charset::utf8 ? utf8_char : gbk_char;
 }
 
+// Waits until `fd` can be read, for a stdin left non-blocking by an earlier program.
+void wait_for_input(int fd)
+{
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, -1);
+}
+
 } // namespace
 
 bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
@@ -166,8 +173,7 @@ int byte_after_end(std::FILE* in)
     // A non-blocking stdin has no byte yet: wait for one rather than call it a read error.
     while (std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         std::clearerr(in);
-        pollfd ready{fileno(in), POLLIN, 0};
-        poll(&ready, 1, -1);
+        wait_for_input(fileno(in));
         int c = getc_unlocked(in);
         if (c != EOF) {
             return c;
@@ -316,13 +322,6 @@ void show_hold_text()
     std::fflush(stdout);
 }
 
-// Waits until stdin can be read, for a terminal left non-blocking by an earlier program.
-void wait_for_input()
-{
-    pollfd ready{STDIN_FILENO, POLLIN, 0};
-    poll(&ready, 1, -1);
-}
-
 void wait_for_key()
 {
     unsigned char key[64];
@@ -337,7 +336,7 @@ void wait_for_key()
             return;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            wait_for_input();
+            wait_for_input(STDIN_FILENO);
         } else if (errno != EINTR) {
             return;
         }
@@ -370,8 +369,12 @@ void discard_what_follows()
             }
             return;
         }
-        if ((ready.revents & POLLIN) == 0 ||
-            (read(STDIN_FILENO, rest, sizeof rest) <= 0 && errno != EINTR && errno != EAGAIN)) {
+        if ((ready.revents & POLLIN) == 0) {
+            return;
+        }
+        // At the end of input errno says nothing.
+        ssize_t n = read(STDIN_FILENO, rest, sizeof rest);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
             return;
         }
     }
