@@ -343,10 +343,20 @@ class console
     std::string screen_;
 };
 
-// Each table row names its test.
+// Each table row names its test, and is printed as that name.
 template <typename Row> std::string case_name(const testing::TestParamInfo<Row>& info)
 {
     return info.param.name;
+}
+
+template <typename Row>
+requires requires(const Row& row)
+{
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
 }
 
 struct hold_end {
@@ -354,11 +364,6 @@ struct hold_end {
     std::string keys;  // typed at the hold; empty to send `signal_number` instead
     int signal_number; // 0 when a key ends the run normally
 };
-
-void PrintTo(const hold_end& end, std::ostream* out)
-{
-    *out << end.name;
-}
 
 class hold : public testing::TestWithParam<hold_end>
 {
@@ -510,11 +515,6 @@ struct locale_case {
     locale_env env;
     bool utf8;
 };
-
-void PrintTo(const locale_case& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 // A locale folder with one locale, "plain": glibc's own C.UTF-8 under another name. Its full
 // path is filled in before the first test.
@@ -719,11 +719,6 @@ struct left_over {
     std::string typed; // with the scores, before the hold
     int status;
 };
-
-void PrintTo(const left_over& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class unread_input : public testing::TestWithParam<left_over>
 {
