@@ -58,7 +58,7 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
             c = next_byte(in);
         }
         if (!begun && c == EOF) {
-            result.status = std::ferror(in) ? read_status::read_failed : read_status::ended_early;
+            result.status = input_failed(in) ? read_status::read_failed : read_status::ended_early;
             return result;
         }
 
@@ -91,7 +91,7 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
                 break;
             }
         }
-        if (c == EOF && std::ferror(in)) {
+        if (c == EOF && input_failed(in)) {
             result.status = read_status::read_failed;
             return result;
         }

@@ -63,22 +63,6 @@ bool in_ascii_range(char32_t c)
     return c >= 0x20 && c < 0x7F;
 }
 
-std::size_t put_utf8(char32_t c, char* out)
-{
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    std::size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    constexpr unsigned char LEAD[] = {0, 0, 0xC0, 0xE0, 0xF0};
-    for (std::size_t i = length - 1; i > 0; --i) {
-        out[i] = static_cast<char>(0x80 | (c & 0x3F));
-        c >>= 6;
-    }
-    out[0] = static_cast<char>(LEAD[length] | c);
-    return length;
-}
-
 std::size_t put_gbk(char32_t c, char* out)
 {
     unsigned char pair[2];
@@ -96,6 +80,22 @@ std::size_t put_gbk(char32_t c, char* out)
 }
 
 } // namespace
+
+std::size_t put_utf8(char32_t c, char* out)
+{
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    std::size_t length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    constexpr unsigned char LEAD[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (std::size_t i = length - 1; i > 0; --i) {
+        out[i] = static_cast<char>(0x80 | (c & 0x3F));
+        c >>= 6;
+    }
+    out[0] = static_cast<char>(LEAD[length] | c);
+    return length;
+}
 
 decoded utf8_char(const unsigned char* p, std::size_t available)
 {

@@ -27,6 +27,9 @@ decoded utf8_char(const unsigned char* p, std::size_t available);
 // A pair that GBK leaves unassigned is one character, '?'. Single bytes past ASCII are none.
 decoded gbk_char(const unsigned char* p, std::size_t available);
 
+// The UTF-8 bytes of a character, at most 4; returns their count.
+std::size_t put_utf8(char32_t c, char* out);
+
 // For a word from a file or a pipe: UTF-8 when its bytes are UTF-8 and not all ASCII, else GBK.
 char_decoder decoder_for_piped(const word_bytes& word);
 

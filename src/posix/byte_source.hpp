@@ -11,3 +11,8 @@ inline int next_byte(std::FILE* in)
     int c = getc_unlocked(in);
     return c != EOF ? c : byte_after_end(in);
 }
+
+inline bool input_failed(std::FILE* in)
+{
+    return std::ferror(in) != 0;
+}

@@ -2,6 +2,7 @@
 #include "console.hpp"
 
 #include "byte_source.hpp"
+#include "locale_name.hpp"
 #include "shown_word.hpp"
 #include "text_render.hpp"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -19,63 +19,6 @@
 
 namespace
 {
-
-// The locale's value that decides: the first non-empty of `names`.
-const char* first_set(std::initializer_list<const char*> names)
-{
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') {
-            return value;
-        }
-    }
-    return nullptr;
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Whether the `length` characters at `a` are one of `names`, in any case.
-bool is_one_of(const char* a, std::size_t length, std::initializer_list<const char*> names)
-{
-    for (const char* b : names) {
-        std::size_t i = 0;
-        while (i < length && b[i] != '\0' && lower(a[i]) == b[i]) {
-            ++i;
-        }
-        if (i == length && b[i] == '\0') {
-            return true;
-        }
-    }
-    return false;
-}
-
-enum class charset { utf8, gbk, other, unknown };
-
-// The character set of a codeset's name, in any case.
-charset codeset_charset(const char* codeset, std::size_t length)
-{
-    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
-        return charset::utf8;
-    }
-    if (is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
-        return charset::gbk;
-    }
-    return charset::unknown;
-}
-
-// The character set that a locale's name states: "zh_CN.GBK", "en_US.utf8@euro", or a bare
-// "UTF-8" as macOS sends it.
-charset named_charset(const char* name)
-{
-    const char* dot = std::strchr(name, '.');
-    const char* codeset = dot != nullptr ? dot + 1 : name;
-    charset named = codeset_charset(codeset, std::strcspn(codeset, "@"));
-    // Only UTF-8 stands alone as a name.
-    return dot == nullptr && named == charset::gbk ? charset::unknown : named;
-}
 
 // A terminal's character set, from the locale. Locale data is loaded only for a terminal, and the
 // process is left in the "C" locale.
@@ -85,16 +28,7 @@ charset terminal_charset()
     if (known != charset::unknown) {
         return known;
     }
-    const char* all = first_set({"LC_ALL"});
-    const char* name = all != nullptr ? all : first_set({"LC_CTYPE", "LANG"});
-    bool plain = name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
-    if (plain) {
-        // Nobody configured a locale: today such a terminal is almost always UTF-8. An explicit
-        // LC_ALL=C asks for the plain bytes.
-        known = all == nullptr ? charset::utf8 : charset::other;
-    } else {
-        known = named_charset(name);
-    }
+    known = named_terminal_charset();
     if (known == charset::unknown) {
         // A name that does not say, such as an alias: ask the installed locale.
         known = charset::other;
@@ -113,14 +47,7 @@ text_form form_for(int fd)
     if (isatty(fd) == 0) {
         return text_form::gbk;
     }
-    switch (terminal_charset()) {
-    case charset::utf8:
-        return text_form::utf8;
-    case charset::gbk:
-        return text_form::gbk;
-    default:
-        return text_form::ascii;
-    }
+    return terminal_form(terminal_charset());
 }
 
 // Decided once for each stream, on first use.
@@ -142,7 +69,7 @@ char_decoder decoder_for(const word_bytes& word)
     if (isatty(STDIN_FILENO) == 0) {
         return decoder_for_piped(word);
     }
-    return terminal_charset() == charset::utf8 ? utf8_char : gbk_char;
+    return terminal_decoder(terminal_charset());
 }
 
 // Waits until `fd` can be read, for a stdin left non-blocking by an earlier program.

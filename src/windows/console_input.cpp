@@ -1,0 +1,130 @@
+// Console input through ReadConsoleW, so that what is typed arrives whole whatever the code page.
+#include "byte_source.hpp"
+
+#include "shown_word.hpp"
+#include "stream_kind.hpp"
+
+namespace
+{
+
+constexpr DWORD CHUNK = 256;
+constexpr wchar_t CTRL_Z = 0x1A;
+
+wchar_t chars[CHUNK];
+// The chunk as UTF-8; a character takes at most 4 bytes.
+unsigned char bytes[CHUNK * 4];
+std::size_t at = 0;
+std::size_t length = 0;
+// The high half of a surrogate pair that the last read cut off.
+wchar_t held = 0;
+bool ended = false;
+bool failed = false;
+bool line_open = false;
+
+bool is_high(wchar_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool is_low(wchar_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A read of at most one chunk. False once there is nothing more to hand on.
+bool read_chunk(DWORD* count)
+{
+    DWORD start = 0;
+    if (held != 0) {
+        chars[start++] = held;
+        held = 0;
+    }
+    DWORD got = 0;
+    if (ReadConsoleW(handle_of(stdin), chars + start, CHUNK - start, &got, nullptr) == 0) {
+        failed = true;
+        return false;
+    }
+    // No characters: Ctrl+C, or the console gave up; either way as msvcrt takes it, the end.
+    if (got == 0) {
+        return false;
+    }
+    *count = start + got;
+    line_open = chars[*count - 1] != L'\n';
+    return true;
+}
+
+void fill()
+{
+    at = 0;
+    length = 0;
+    DWORD count = 0;
+    while (length == 0) {
+        if (!read_chunk(&count)) {
+            ended = true;
+            return;
+        }
+        if (is_high(chars[count - 1]) && count > 1) {
+            held = chars[--count];
+        } else if (is_high(chars[count - 1]) && line_open) {
+            held = chars[0];
+            continue;
+        }
+        for (DWORD i = 0; i < count; ++i) {
+            wchar_t c = chars[i];
+            if (c == CTRL_Z) {
+                ended = true;
+                return;
+            }
+            if (is_high(c) && i + 1 < count && is_low(chars[i + 1])) {
+                char32_t pair = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
+                                (static_cast<char32_t>(chars[i + 1]) - 0xDC00);
+                length += put_utf8(pair, reinterpret_cast<char*>(bytes + length));
+                ++i;
+            } else if (is_high(c) || is_low(c)) {
+                // Half a pair is no character: a byte that starts none, shown as '?'.
+                bytes[length++] = 0xFF;
+            } else {
+                length += put_utf8(c, reinterpret_cast<char*>(bytes + length));
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool reads_console(std::FILE* in)
+{
+    return in == stdin && kind_of(stdin) == stream_kind::console;
+}
+
+int console_byte()
+{
+    if (at == length) {
+        if (ended) {
+            return EOF;
+        }
+        fill();
+        if (at == length) {
+            return EOF;
+        }
+    }
+    return bytes[at++];
+}
+
+bool console_failed()
+{
+    return failed;
+}
+
+void finish_console_line()
+{
+    DWORD mode = 0;
+    if (failed || !line_open || GetConsoleMode(handle_of(stdin), &mode) == 0 ||
+        (mode & ENABLE_LINE_INPUT) == 0) {
+        return;
+    }
+    // The line was entered whole, so these reads do not wait.
+    DWORD count = 0;
+    while (line_open && read_chunk(&count)) {
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <windows.h>
+
+// What a standard stream is: a console, the pipe of an MSYS2 or Cygwin terminal, or a file or
+// another pipe.
+enum class stream_kind { console, cygwin_terminal, other };
+
+HANDLE handle_of(std::FILE* stream);
+
+// Decided once for each of stdin, stdout and stderr.
+stream_kind kind_of(std::FILE* stream);
