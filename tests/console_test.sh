@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK
-# LOCALE is the Unix locale that wine runs under; it picks the console's code page.
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD
+# LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
+# a cmd.exe of our own that must never run in place of the system's.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -53,6 +54,23 @@ wait_until_reading() {
     fi
     sleep 0.1
   done
+  # wine leaves the terminal's signal keys on: without this, Ctrl+Z would stop wine itself.
+  stty -F "$tty" susp undef
+}
+
+# Types lines, each ended by Enter; "^Z" in them is Ctrl+Z.
+type_lines() { # lines...
+  local line part
+  for line in "$@"; do
+    while [[ $line == *'^Z'* ]]; do
+      part=${line%%'^Z'*}
+      [ -z "$part" ] || tmux_ send-keys -t "$session" -l "$part"
+      tmux_ send-keys -t "$session" C-z
+      line=${line#*'^Z'}
+    done
+    [ -z "$line" ] || tmux_ send-keys -t "$session" -l "$line"
+    tmux_ send-keys -t "$session" Enter
+  done
 }
 
 lines() { screen | sed '/^$/d'; }
@@ -76,8 +94,9 @@ expect_lines() { # what, then the expected first lines of the screen
 
 prompt='输入该学生的四门功课成绩:'
 
-run() { # name, typed line, expected lines after the echo, exit status
-  local name=$1 typed=$2 status=$4
+run() { # name, typed lines (one per line), expected lines after the echo, exit status
+  local name=$1 status=$4 typed
+  IFS=$'\n' read -r -d '' -a typed <<<"$2" || true
   # A session for each run; ending one early could take wine's own processes with it.
   session=$name
   tmux_ new-session -d -s "$session" -x 120 -y 30 \
@@ -85,17 +104,16 @@ run() { # name, typed line, expected lines after the echo, exit status
   wait_for "$prompt"
   wait_until_reading
   expect_lines "$name: before any input" "$prompt"
-  tmux_ send-keys -t "$session" -l "$typed"
-  tmux_ send-keys -t "$session" Enter
+  type_lines "${typed[@]}"
   local results
   IFS=$'\n' read -r -d '' -a results <<<"$3" || true
   wait_for "${results[-1]}"
   # What follows the program's lines is pause's own text.
-  local shown=$((2 + ${#results[@]} + 1)) deadline=$((SECONDS + patience))
+  local shown=$((1 + ${#typed[@]} + ${#results[@]} + 1)) deadline=$((SECONDS + patience))
   until [ "$(lines | wc -l)" -ge $shown ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
   local pause_line
   pause_line=$(lines | sed -n "${shown}p")
-  expect_lines "$name: at the hold" "$prompt" "$typed" "${results[@]}"
+  expect_lines "$name: at the hold" "$prompt" "${typed[@]}" "${results[@]}"
   if screen | grep -qF '[exit'; then
     echo "$name: ended without waiting for a key" >&2
     failures=$((failures + 1))
@@ -114,6 +132,9 @@ run() { # name, typed line, expected lines after the echo, exit status
 
 run main_path '85 92 78 60' $'最低分为60\n最高分为92' 0
 run not_integer '85 abc' '第2门功课成绩不是整数:abc' 1
+# Ctrl+Z ends the input, mid-line as at a line's start.
+run ctrl_z_mid_line '85 9^Z2 3 4' '只输入了2门功课成绩,需要4门' 1
+run ctrl_z_line_start $'85 9\n^Z' '只输入了2门功课成绩,需要4门' 1
 if [ "$locale" = zh_CN.UTF-8 ]; then
   # Typed in the console's code page, 936 here, and shown as typed.
   run typed_chinese '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
@@ -165,7 +186,60 @@ run_from_file() { # name, input bytes (printf format), expected error line, exit
 
 run_to_file typed_utf8_to_file 65001 '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
 run_to_file typed_437_to_file 437 '85 café' '第2门功课成绩不是整数:café' 1
+# The console hands over characters, not the code page's best fit of them.
+run_to_file typed_932_to_file 932 '85 café' '第2门功课成绩不是整数:café' 1
+run_to_file typed_chinese_at_437 437 '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
 run_from_file gbk_file_to_console '85 \xb0\xcb\xca\xae\n' '第2门功课成绩不是整数:八十' 1
+
+# The program run from an interactive cmd, as a user starts it there.
+in_cmd() { # name, commands for cmd before the program's
+  session=$1
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' cmd; echo \"[exit \$?]\"; sleep 600"
+  wait_for '>'
+  tmux_ send-keys -t "$session" -l "$2$(winpath "$exe")"
+  tmux_ send-keys -t "$session" Enter
+  wait_for "$prompt"
+  wait_until_reading
+}
+
+# The rest of a paste, before the pause and after its key, never reaches cmd.
+in_cmd paste_at_pause 'cls & '
+tmux_ send-keys -t "$session" -l $'85 92 78 60\recho PWNED\r'
+wait_for '最高分为92'
+sleep 1
+if screen | grep -qF '[exit'; then
+  echo "paste_at_pause: cmd ended" >&2
+  failures=$((failures + 1))
+fi
+tmux_ send-keys -t "$session" -l $'xecho PWNED\r'
+sleep 2
+echo "--- paste_at_pause, $locale: the screen after the key"
+lines
+if screen | grep -qF PWNED; then
+  echo "paste_at_pause: cmd ran what was pasted" >&2
+  failures=$((failures + 1))
+fi
+
+# With COMSPEC unset, a cmd.exe in the current folder is not the one that pauses.
+plant=$work/plant
+mkdir -p "$plant"
+cp "$planted" "$plant/cmd.exe"
+in_cmd planted_cmd "cls & cd /d $(winpath "$plant") & set COMSPEC=& "
+type_lines '85 92 78 60'
+wait_for '最高分为92'
+sleep 1
+echo "--- planted_cmd, $locale: the screen at the hold"
+lines
+if screen | grep -qF PLANTED; then
+  echo "planted_cmd: the planted cmd.exe ran" >&2
+  failures=$((failures + 1))
+fi
+# The pause still waits: no cmd prompt yet.
+if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" == *'>' ]]; then
+  echo "planted_cmd: no pause after the program's lines" >&2
+  failures=$((failures + 1))
+fi
 
 if [ $failures -gt 0 ]; then
   exit 1

@@ -1,0 +1,126 @@
+// Runs a program on the two named pipes that MSYS2 and Cygwin terminals give native programs,
+// with LANG set, types a line and then a key with more bytes after it, and reports what the
+// program wrote and how many typed bytes it left unread.
+//   msys_pty EXE LANG LINE_FILE PAUSE_TEXT_FILE
+#include <windows.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <string>
+
+namespace
+{
+
+std::string contents(const wchar_t* path)
+{
+    std::string text;
+    if (FILE* f = _wfopen(path, L"rb")) {
+        char chunk[512];
+        std::size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+            text.append(chunk, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+void take_output(HANDLE from, std::string& out)
+{
+    DWORD waiting = 0;
+    while (PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr) != 0 && waiting > 0) {
+        char chunk[512];
+        DWORD got = 0;
+        if (ReadFile(from, chunk, waiting < sizeof chunk ? waiting : sizeof chunk, &got, nullptr) ==
+            0) {
+            return;
+        }
+        out.append(chunk, got);
+    }
+}
+
+bool send(HANDLE to, const std::string& bytes)
+{
+    DWORD written = 0;
+    return WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+           written == bytes.size();
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 5) {
+        std::fputs("usage: msys_pty EXE LANG LINE_FILE PAUSE_TEXT_FILE\n", stderr);
+        return 2;
+    }
+    const wchar_t* from_master = L"\\\\.\\pipe\\msys-0123456789abcdef-pty0-from-master";
+    const wchar_t* to_master = L"\\\\.\\pipe\\msys-0123456789abcdef-pty0-to-master";
+    HANDLE keys = CreateNamedPipeW(from_master, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                   65536, 65536, 0, nullptr);
+    HANDLE screen = CreateNamedPipeW(to_master, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                     65536, 65536, 0, nullptr);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE slave_in = CreateFileW(from_master, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, &inherited,
+                                  OPEN_EXISTING, 0, nullptr);
+    HANDLE slave_out = CreateFileW(to_master, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherited,
+                                   OPEN_EXISTING, 0, nullptr);
+    if (keys == INVALID_HANDLE_VALUE || screen == INVALID_HANDLE_VALUE ||
+        slave_in == INVALID_HANDLE_VALUE || slave_out == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot make the pipes: %lu\n", GetLastError());
+        return 2;
+    }
+
+    SetEnvironmentVariableW(L"LC_ALL", nullptr);
+    SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
+    SetEnvironmentVariableW(L"LANG", argv[2]);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = slave_in;
+    startup.hStdOutput = slave_out;
+    startup.hStdError = slave_out;
+    PROCESS_INFORMATION child{};
+    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
+    if (CreateProcessW(argv[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &child) == 0) {
+        std::fprintf(stderr, "cannot start the program: %lu\n", GetLastError());
+        return 2;
+    }
+
+    std::string line = contents(argv[3]);
+    std::string pause_text = contents(argv[4]);
+    std::string out;
+    send(keys, line);
+    // The key goes only once the pause waits for it.
+    DWORD give_up = GetTickCount() + 30000;
+    while (out.size() < pause_text.size() ||
+           out.compare(out.size() - pause_text.size(), pause_text.size(), pause_text) != 0) {
+        if (GetTickCount() > give_up) {
+            std::fputs("the pause never came\n", stderr);
+            return 2;
+        }
+        Sleep(20);
+        take_output(screen, out);
+    }
+    Sleep(200);
+    send(keys, "x echo PWNED\n");
+    if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+        std::fputs("the program did not end after the key\n", stderr);
+        return 2;
+    }
+    take_output(screen, out);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    DWORD unread = 0;
+    PeekNamedPipe(slave_in, nullptr, 0, nullptr, &unread, nullptr);
+
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::printf("status %lu\nunread %lu\nout ", status, unread);
+    for (unsigned char c : out) {
+        std::printf("%02x", c);
+    }
+    std::printf("\n");
+    return 0;
+}
