@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD SPLIT_PAIR
 # LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
-# a cmd.exe of our own that must never run in place of the system's.
+# a cmd.exe of our own that must never run in place of the system's. SPLIT_PAIR types a surrogate
+# pair across two console reads.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4 planted=$5
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5 split_pair=$6
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -190,6 +191,27 @@ run_to_file typed_437_to_file 437 '85 café' '第2门功课成绩不是整数:ca
 run_to_file typed_932_to_file 932 '85 café' '第2门功课成绩不是整数:café' 1
 run_to_file typed_chinese_at_437 437 '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
 run_from_file gbk_file_to_console '85 \xb0\xcb\xca\xae\n' '第2门功课成绩不是整数:八十' 1
+
+# A pair that one read cuts in two is still one character, which GBK lacks: one '?'.
+split_err=$work/$locale.split_pair.err
+rm -f "$split_err"
+session=split_pair
+tmux_ new-session -d -s "$session" -x 120 -y 30 \
+  "env ${env_for_locale[*]} '$wine' cmd /c '$(winpath "$split_pair") $(winpath "$exe") 2>$(winpath "$split_err")'; echo \"[exit \$?]\"; sleep 600"
+wait_for "$prompt"
+deadline=$((SECONDS + patience))
+until [ -s "$split_err" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+sleep 0.5
+tmux_ send-keys -t "$session" x
+wait_for '[exit 1]'
+want_hex=$(printf '第2门功课成绩不是整数:a?\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
+got_hex=$(od -An -tx1 <"$split_err" | tr -d ' \n')
+if [ "$want_hex" != "$got_hex" ]; then
+  echo "split_pair: the file differs" >&2
+  echo "expected: $want_hex" >&2
+  echo "actual:   $got_hex" >&2
+  failures=$((failures + 1))
+fi
 
 # The program run from an interactive cmd, as a user starts it there.
 in_cmd() { # name, commands for cmd before the program's
