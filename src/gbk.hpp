@@ -10,3 +10,7 @@ bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point);
 
 // The two GBK bytes of a character past ASCII; false when GBK has no pair for it.
 bool gbk_pair_of(char32_t point, unsigned char* pair);
+
+// The character of a GB18030 four-byte sequence; false when the platform has no such converter
+// or the sequence is unassigned.
+bool gb18030_four_char(const unsigned char* four, char32_t* point);

@@ -89,5 +89,12 @@ text_form terminal_form(charset set)
 
 char_decoder terminal_decoder(charset set)
 {
-    return set == charset::utf8 ? utf8_char : gbk_char;
+    switch (set) {
+    case charset::utf8:
+        return utf8_char;
+    case charset::gbk:
+        return gbk_char;
+    default:
+        return ascii_char;
+    }
 }

@@ -47,20 +47,42 @@ struct range {
     char32_t last;
 };
 
-// Unicode's format characters (Cf), the line and paragraph separators (Zl, Zp) and the C1
-// controls.
+// Unicode's format characters (Cf), the line and paragraph separators (Zl, Zp), the C1 controls,
+// and every Default_Ignorable_Code_Point: none of them shows as itself.
 constexpr range HIDDEN[] = {
-    {0x7F, 0x9F},       {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},
-    {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},     {0x8E2, 0x8E2},
-    {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},
-    {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-    {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
-    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    {0x7F, 0x9F},       {0xAD, 0xAD},       {0x34F, 0x34F},     {0x600, 0x605},
+    {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},
+    {0x8E2, 0x8E2},     {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
 bool in_ascii_range(char32_t c)
 {
     return c >= 0x20 && c < 0x7F;
+}
+
+bool in_four_byte_range(unsigned char c)
+{
+    return c >= 0x81 && c <= 0xFE;
+}
+
+// GB18030's lead, digit, byte, digit: one character even where it cannot be converted.
+decoded gb18030_four(const unsigned char* p, std::size_t available)
+{
+    if (available >= 3 && !in_four_byte_range(p[2])) {
+        return {0, 0};
+    }
+    if (available < 4) {
+        return {-1, 0};
+    }
+    if (p[3] < '0' || p[3] > '9') {
+        return {0, 0};
+    }
+    char32_t point = 0;
+    return {4, gb18030_four_char(p, &point) ? point : U'?'};
 }
 
 std::size_t put_gbk(char32_t c, char* out)
@@ -125,12 +147,20 @@ decoded gbk_char(const unsigned char* p, std::size_t available)
     if (available < 2) {
         return {-1, 0};
     }
+    if (p[1] >= '0' && p[1] <= '9') {
+        return gb18030_four(p, available);
+    }
     unsigned char trail = p[1];
     if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
         return {0, 0};
     }
     char32_t point = 0;
     return {2, gbk_pair_char(lead, trail, &point) ? point : U'?'};
+}
+
+decoded ascii_char(const unsigned char* p, std::size_t)
+{
+    return p[0] < 0x80 ? decoded{1, p[0]} : decoded{0, 0};
 }
 
 char_decoder decoder_for_piped(const word_bytes& word)
@@ -187,7 +217,8 @@ shown_chars decode_word(const word_bytes& word, char_decoder decode)
         if (i + static_cast<std::size_t>(d.length) > most) {
             break;
         }
-        shown.chars[shown.count++] = is_hidden(d.point) ? U'?' : d.point;
+        bool hidden = is_hidden(d.point) || (shown.count == 0 && is_combining_mark(d.point));
+        shown.chars[shown.count++] = hidden ? U'?' : d.point;
         i += static_cast<std::size_t>(d.length);
     }
     shown.bytes_used = static_cast<std::int32_t>(i);

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The characters of an offending word that are shown: those that end within its first
-// SHOWN_WORD_MAX bytes, each byte that starts no valid character as '?', and every control,
-// format, line or paragraph separator character as '?'.
+// SHOWN_WORD_MAX bytes, each byte that starts no valid character as '?', every hidden character
+// as '?', and a combining mark as '?' when it would be the first, drawn over the text before.
 struct shown_chars {
     char32_t chars[SHOWN_WORD_MAX];
     std::int32_t count;
@@ -24,8 +24,11 @@ struct decoded {
 using char_decoder = decoded (*)(const unsigned char* p, std::size_t available);
 
 decoded utf8_char(const unsigned char* p, std::size_t available);
-// A pair that GBK leaves unassigned is one character, '?'. Single bytes past ASCII are none.
+// GBK with GB18030's four-byte sequences: a pair that GBK leaves unassigned, or a sequence that
+// the platform cannot convert, is one character, '?'. Single bytes past ASCII are none.
 decoded gbk_char(const unsigned char* p, std::size_t available);
+// For a terminal of any other character set: each byte past ASCII is none.
+decoded ascii_char(const unsigned char* p, std::size_t available);
 
 // The UTF-8 bytes of a character, at most 4; returns their count.
 std::size_t put_utf8(char32_t c, char* out);
@@ -35,8 +38,12 @@ char_decoder decoder_for_piped(const word_bytes& word);
 
 shown_chars decode_word(const word_bytes& word, char_decoder decode);
 
-// Whether a character is shown as '?': general categories Cc, Cf, Zl and Zp.
+// Whether a character is shown as '?': general categories Cc, Cf, Zl and Zp, and every
+// Default_Ignorable_Code_Point.
 bool is_hidden(char32_t c);
+
+// General categories Mn, Mc and Me.
+bool is_combining_mark(char32_t c);
 
 // How a stream shows the word's characters: GBK, UTF-8, or printable ASCII.
 enum class text_form { gbk, utf8, ascii };

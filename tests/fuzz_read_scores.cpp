@@ -130,7 +130,7 @@ bool valid_gbk(const char* text, std::size_t length)
     for (std::size_t i = 0; i + 4 <= sizeof out - out_left; i += 4) {
         char32_t c = static_cast<char32_t>(out[i + 1]) << 16 |
                      static_cast<char32_t>(out[i + 2]) << 8 | out[i + 3];
-        if (is_hidden(c)) {
+        if (is_hidden(c) || (i == 0 && is_combining_mark(c))) {
             return false;
         }
     }
@@ -152,7 +152,7 @@ bool valid_utf8(const char* text, std::size_t length)
     auto bytes = reinterpret_cast<const unsigned char*>(text);
     for (std::size_t i = 0; i < length;) {
         decoded d = utf8_char(bytes + i, length - i);
-        if (d.length <= 0 || is_hidden(d.point)) {
+        if (d.length <= 0 || is_hidden(d.point) || (i == 0 && is_combining_mark(d.point))) {
             return false;
         }
         i += static_cast<std::size_t>(d.length);
@@ -172,7 +172,15 @@ void check_shown(const word_bytes& got, const std::string& text)
     require(static_cast<std::size_t>(got.length) == kept, "wrong length of the word kept");
     require(std::memcmp(got.bytes, text.data(), kept) == 0, "kept word differs from the input");
     bool longer = text.size() > static_cast<std::size_t>(SHOWN_WORD_MAX);
-    for (char_decoder decode : {utf8_char, gbk_char, decoder_for_piped(got)}) {
+    // At a terminal of another character set each byte is one character: none swallows another.
+    shown_chars bytewise = decode_word(got, ascii_char);
+    std::size_t cut = std::min<std::size_t>(kept, SHOWN_WORD_MAX);
+    require(static_cast<std::size_t>(bytewise.count) == cut, "a byte swallowed another");
+    for (std::size_t i = 0; i < cut; ++i) {
+        char32_t want = got.bytes[i] < 0x80 && !is_hidden(got.bytes[i]) ? got.bytes[i] : U'?';
+        require(bytewise.chars[i] == want, "a byte shown as another");
+    }
+    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_for_piped(got)}) {
         shown_chars chars = decode_word(got, decode);
         require(chars.bytes_used <= SHOWN_WORD_MAX, "shown part longer than 32 bytes");
         require(chars.longer == longer, "wrong mark of a longer word");

@@ -613,22 +613,52 @@ TEST(terminal_form, shows_the_word_as_valid_text)
     c.wait_status();
 }
 
-TEST(terminal_form, shows_c1_bytes_as_question_marks_in_the_c_locale)
+struct gbk_word_case {
+    const char* name;
+    locale_env env;
+    const char* typed; // the first word, then " 1 2 3"
+    const char* shown;
+};
+
+// Terminals that get the GBK messages: the word in printable ASCII, or in GBK.
+class gbk_terminal_word : public testing::TestWithParam<gbk_word_case>
 {
-    console c; // LC_ALL=C: GBK messages, the word in printable ASCII
+};
+
+TEST_P(gbk_terminal_word, is_shown_as_typed)
+{
+    const gbk_word_case& w = GetParam();
+    console c(w.env);
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
-    // OSC 2 (set the title) in C1 form, as an 8-bit xterm would obey it.
-    c.type("\x9d"
-           "2;PWNED\x9c 1 2 3\n");
+    c.type(std::string(w.typed) + " 1 2 3\n");
     const std::string line = "\xB5\xDA"
                              "1\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB"
-                             "\xCA\xFD:?2;PWNED?\r\n";
+                             "\xCA\xFD:" +
+                             std::string(w.shown) + "\r\n";
     std::string screen = c.screen_until(line + HOLD);
     EXPECT_NE(screen.find(line + HOLD), std::string::npos) << testing::PrintToString(screen);
     c.type("x");
     c.wait_status();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    words, gbk_terminal_word,
+    testing::Values(
+        // OSC 2 (set the title) in C1 form, as an 8-bit xterm would obey it.
+        gbk_word_case{"c1_in_the_c_locale", GBK_LOCALE,
+                      "\x9d"
+                      "2;PWNED\x9c",
+                      "?2;PWNED?"},
+        // Each Latin-1 byte is one '?', and swallows no letter after it.
+        gbk_word_case{"latin1", {nullptr, nullptr, "en_US.ISO-8859-1"}, "x\xE9t\xE9t", "x?t?t"},
+        // One GB18030 character that GBK lacks, not "?9?6".
+        gbk_word_case{"gb18030",
+                      {"zh_CN.GB18030", nullptr, nullptr},
+                      "\x94\x39\xFC\x36"
+                      "a",
+                      "?a"}),
+    case_name<gbk_word_case>);
 
 TEST(terminal_form, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
 {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <string>
@@ -55,8 +56,13 @@ int wmain(int argc, wchar_t** argv)
         std::fputs("usage: msys_pty EXE LANG LINE_FILE PAUSE_TEXT_FILE\n", stderr);
         return 2;
     }
-    const wchar_t* from_master = L"\\\\.\\pipe\\msys-0123456789abcdef-pty0-from-master";
-    const wchar_t* to_master = L"\\\\.\\pipe\\msys-0123456789abcdef-pty0-to-master";
+    // Named as MSYS2 names them, with our process for the 16 hex digits, so that runs side by
+    // side do not meet.
+    wchar_t from_master[96];
+    wchar_t to_master[96];
+    unsigned long id = GetCurrentProcessId();
+    swprintf(from_master, 96, L"\\\\.\\pipe\\msys-%016lx-pty0-from-master", id);
+    swprintf(to_master, 96, L"\\\\.\\pipe\\msys-%016lx-pty0-to-master", id);
     HANDLE keys = CreateNamedPipeW(from_master, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                    65536, 65536, 0, nullptr);
     HANDLE screen = CreateNamedPipeW(to_master, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,

@@ -57,7 +57,7 @@ word_bytes word_of(const std::string& typed)
     return word;
 }
 
-enum class source { piped, utf8_terminal, gbk_terminal };
+enum class source { piped, utf8_terminal, gbk_terminal, ascii_terminal };
 
 struct shown_case {
     const char* name;
@@ -91,7 +91,8 @@ TEST_P(shown, in_each_form)
     word_bytes word = word_of(c.typed);
     char_decoder decode = c.from == source::piped           ? decoder_for_piped(word)
                           : c.from == source::utf8_terminal ? utf8_char
-                                                            : gbk_char;
+                          : c.from == source::gbk_terminal  ? gbk_char
+                                                            : ascii_char;
     shown_chars chars = decode_word(word, decode);
     EXPECT_LE(chars.bytes_used, SHOWN_WORD_MAX);
     EXPECT_EQ(text_in(chars, text_form::utf8), c.utf8) << "UTF-8";
@@ -161,6 +162,36 @@ INSTANTIATE_TEST_SUITE_P(
                    A31 + "?...", A31 + "?..."},
         // Its three bytes read as GBK: one pair and a lone lead byte.
         shown_case{"utf8_typed_at_a_gbk_terminal", "八", source::gbk_terminal, "鍏?", "鍏?", "??"},
+        // Latin-1 bytes at a terminal of neither UTF-8 nor GBK: no byte swallows the next.
+        shown_case{"latin1_at_an_ascii_terminal", "x\xE9t\xE9t", source::ascii_terminal, "x?t?t",
+                   "x?t?t", "x?t?t"},
+        shown_case{"tilde_at_an_ascii_terminal", "1~", source::ascii_terminal, "1~", "1~", "1~"},
+        // GB18030's four-byte sequences are one character each, never digits nobody typed.
+        shown_case{"gb18030_four_bytes",
+                   "\x94\x39\xFC\x36"
+                   "a",
+                   source::piped,
+                   "\xF0\x9F\x98\x80"
+                   "a",
+                   "?a", "?a"},
+        shown_case{"gb18030_c1_control",
+                   "\x81\x30\x81\x30"
+                   "a",
+                   source::gbk_terminal, "?a", "?a", "?a"},
+        shown_case{"gb18030_cut", std::string(30, 'a') + "\x94\x39\xFC\x36", source::piped,
+                   std::string(30, 'a') + "...", std::string(30, 'a') + "...",
+                   std::string(30, 'a') + "..."},
+        shown_case{"lead_and_digit_not_four_bytes",
+                   "\x94\x39"
+                   "A",
+                   source::piped, "?9A", "?9A", "?9A"},
+        // Invisible, though no format characters.
+        shown_case{"grapheme_joiner", "8\u034F5", source::piped, "8?5", "8?5", "8?5"},
+        shown_case{"variation_selector", "a\uFE0F", source::piped, "a?", "a?", "a?"},
+        shown_case{"hangul_filler", "\u3164x", source::piped, "?x", "?x", "?x"},
+        // A mark first would be drawn over the message's colon; after a letter it is an accent.
+        shown_case{"leading_mark", "\u0301x", source::piped, "?x", "?x", "?x"},
+        shown_case{"accent_after_a_letter", "e\u0301", source::piped, "e\u0301", "e?", "e?"},
         shown_case{"c1_typed_at_a_gbk_terminal",
                    "\x9D"
                    "2;x\x9C",
@@ -202,9 +233,34 @@ TEST(gbk, every_pair_agrees_with_iconv)
     EXPECT_EQ(pairs, 23940);
 }
 
-// Checked against the Unicode Character Database (Debian's unicode-data).
-TEST(hidden, is_exactly_cc_cf_zl_and_zp)
+std::vector<bool> default_ignorable()
 {
+    std::vector<bool> ignorable(0x110000, false);
+    std::FILE* data = std::fopen("/usr/share/unicode/DerivedCoreProperties.txt", "r");
+    EXPECT_NE(data, nullptr) << "apt-get install unicode-data";
+    if (data == nullptr) {
+        return ignorable;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, data) != nullptr) {
+        if (std::strstr(line, "; Default_Ignorable_Code_Point ") == nullptr) {
+            continue;
+        }
+        char* end = nullptr;
+        unsigned long first = std::strtoul(line, &end, 16);
+        unsigned long last = end[0] == '.' ? std::strtoul(end + 2, nullptr, 16) : first;
+        for (unsigned long c = first; c <= last; ++c) {
+            ignorable[c] = true;
+        }
+    }
+    std::fclose(data);
+    return ignorable;
+}
+
+// Checked against the Unicode Character Database (Debian's unicode-data).
+TEST(hidden, is_exactly_cc_cf_zl_zp_and_default_ignorable)
+{
+    std::vector<bool> mark(0x110000, false);
     std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
     ASSERT_NE(data, nullptr) << "apt-get install unicode-data";
     std::vector<bool> hidden(0x110000, false);
@@ -216,10 +272,14 @@ TEST(hidden, is_exactly_cc_cf_zl_and_zp)
         unsigned long point = std::strtoul(line, nullptr, 16);
         std::string cat(category + 1, 2);
         hidden[point] = cat == "Cc" || cat == "Cf" || cat == "Zl" || cat == "Zp";
+        mark[point] = cat == "Mn" || cat == "Mc" || cat == "Me";
     }
     std::fclose(data);
+    std::vector<bool> ignorable = default_ignorable();
     for (char32_t c = 0; c < 0x110000; ++c) {
-        EXPECT_EQ(is_hidden(c), hidden[c]) << std::hex << static_cast<unsigned long>(c);
+        EXPECT_EQ(is_hidden(c), hidden[c] || ignorable[c])
+            << std::hex << static_cast<unsigned long>(c);
+        EXPECT_EQ(is_combining_mark(c), mark[c]) << std::hex << static_cast<unsigned long>(c);
     }
 }
 

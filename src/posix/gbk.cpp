@@ -74,3 +74,18 @@ bool gbk_pair_of(char32_t point, unsigned char* pair)
     pair[1] = out[1];
     return true;
 }
+
+bool gb18030_four_char(const unsigned char* four, char32_t* point)
+{
+    static iconv_t cd = NONE;
+    static bool tried = false;
+    unsigned char out[8];
+    std::size_t length = 0;
+    if (!convert(converter(cd, tried, "UTF-32BE", "GB18030"), four, 4, out, sizeof out, &length) ||
+        length != 4) {
+        return false;
+    }
+    *point = static_cast<char32_t>(out[0]) << 24 | static_cast<char32_t>(out[1]) << 16 |
+             static_cast<char32_t>(out[2]) << 8 | out[3];
+    return true;
+}

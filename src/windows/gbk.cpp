@@ -7,6 +7,7 @@ namespace
 {
 
 constexpr UINT GBK_CODE_PAGE = 936;
+constexpr UINT GB18030_CODE_PAGE = 54936;
 
 // Windows gives GBK's user-defined areas private-use characters; glibc's GBK, which readers of
 // our files use, leaves those pairs unassigned.
@@ -46,4 +47,21 @@ bool gbk_pair_of(char32_t point, unsigned char* pair)
     pair[0] = static_cast<unsigned char>(out[0]);
     pair[1] = static_cast<unsigned char>(out[1]);
     return true;
+}
+
+bool gb18030_four_char(const unsigned char* four, char32_t* point)
+{
+    wchar_t out[2];
+    int n = MultiByteToWideChar(GB18030_CODE_PAGE, MB_ERR_INVALID_CHARS,
+                                reinterpret_cast<const char*>(four), 4, out, 2);
+    if (n == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF)) {
+        *point = out[0];
+        return true;
+    }
+    if (n == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF) {
+        *point = 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) +
+                 (static_cast<char32_t>(out[1]) - 0xDC00);
+        return true;
+    }
+    return false;
 }
