@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -78,7 +79,9 @@ struct streams {
     int in = -1; // the terminal, unless a pipe end is given
     int out = -1;
     int err = -1;
-    bool nonblocking = false; // the terminal left non-blocking by an earlier program
+    bool nonblocking = false;   // the terminal left non-blocking by an earlier program
+    bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
+    const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
 };
 
 enum class job { none, foreground, ignoring_stop };
@@ -104,6 +107,7 @@ class console
             set_or_unset("LC_CTYPE", locale.lc_ctype);
             set_or_unset("LANG", locale.lang);
             set_or_unset("LOCPATH", locale.locpath);
+            set_or_unset("TERM", redirected.term);
             if (redirected.in >= 0) {
                 dup2(redirected.in, STDIN_FILENO);
             }
@@ -115,6 +119,14 @@ class console
             }
             if (redirected.nonblocking) {
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            }
+            if (redirected.min_zero) {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+                t.c_cc[VMIN] = 0;
+                t.c_cc[VTIME] = 0;
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
             }
             if (as_job) {
                 run_as_job(report[1], as == job::ignoring_stop);
@@ -359,6 +371,13 @@ void PrintTo(const Row& row, std::ostream* out)
     *out << row.name;
 }
 
+// Whether the program still waits, some time after it could have ended.
+bool still_waits(console& c)
+{
+    usleep(300000);
+    return !c.has_ended();
+}
+
 struct hold_end {
     const char* name;
     std::string keys;  // typed at the hold; empty to send `signal_number` instead
@@ -483,6 +502,20 @@ TEST(no_hold, when_stdout_is_not_a_terminal)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(read_all(out.read_end), PROMPT + "\n" + PLAIN_RESULTS);
     EXPECT_EQ(c.screen(), "85 92 78 60\r\n") << "only the echo of the input";
+}
+
+// Without the hold, the unread rest of a bad line would go to the shell.
+TEST(no_hold, leaves_nothing_of_a_long_line_for_the_shell)
+{
+    pipe_ends out;
+    console c(GBK_LOCALE, {.out = out.write_end});
+    ASSERT_TRUE(c.started());
+    out.close_write();
+    c.type(std::string(2048, 'x') + " ;touch LEAK\n");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(c.unread_input(), 0);
 }
 
 TEST(no_hold, when_stdin_is_not_a_terminal)
@@ -692,8 +725,20 @@ TEST(terminal_form, shows_a_gbk_word_from_a_file_as_chinese)
     EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n第2门功课成绩不是整数:八十\r\n");
 }
 
-TEST(hold, hands_the_terminal_back_while_stopped)
+struct stop_case {
+    const char* name;
+    int signal_number;
+    int stops;        // in one hold
+    bool typed_while; // a key typed while stopped, which must not count
+};
+
+class stopped : public testing::TestWithParam<stop_case>
 {
+};
+
+TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
+{
+    const stop_case& sc = GetParam();
     console c(GBK_LOCALE, {}, job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
@@ -703,22 +748,74 @@ TEST(hold, hands_the_terminal_back_while_stopped)
     c.screen_until(HOLD);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
 
-    kill(c.job(), SIGTSTP);
-    ASSERT_TRUE(c.job_becomes('T')) << "stops";
-    EXPECT_EQ(c.terminal_settings(), before) << "the terminal as it was, while stopped";
-
-    kill(c.job(), SIGCONT);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
-    EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
-              PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD)
-        << "the hold text again";
-    EXPECT_NE(c.job_state(), 'T');
+    std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
+    for (int stop = 0; stop < sc.stops; ++stop) {
+        kill(c.job(), sc.signal_number);
+        ASSERT_TRUE(c.job_becomes('T')) << "stops";
+        EXPECT_EQ(c.terminal_settings(), before) << "the terminal as it was, while stopped";
+        if (sc.typed_while) {
+            c.type("x");
+        }
+        kill(c.job(), SIGCONT);
+        ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
+        shown += (sc.typed_while ? "x\r\n" : "\r\n") + HOLD;
+        EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
+        EXPECT_NE(c.job_state(), 'T');
+    }
+    if (sc.typed_while) {
+        EXPECT_TRUE(still_waits(c)) << "a key typed while stopped does not count";
+    }
 
     c.type("x");
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(c.terminal_settings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(stops, stopped,
+                         testing::Values(stop_case{"tstp", SIGTSTP, 1, false},
+                                         stop_case{"ttin", SIGTTIN, 1, false},
+                                         stop_case{"ttou", SIGTTOU, 1, false},
+                                         stop_case{"two_stops", SIGTSTP, 2, false},
+                                         stop_case{"key_while_stopped", SIGTSTP, 1, true}),
+                         case_name<stop_case>);
+
+TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
+{
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    std::string shown = c.screen_until(HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    for (int i = 0; i < 3; ++i) {
+        c.send(SIGCONT);
+    }
+    EXPECT_TRUE(still_waits(c));
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once";
+}
+
+TEST(hold, waits_on_a_terminal_left_at_min_zero)
+{
+    console c(GBK_LOCALE, {.min_zero = true});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    EXPECT_TRUE(still_waits(c)) << "a read that gives nothing is no end of input";
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Echoed as this mode echoes a line feed.
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60^J" + RESULTS + HOLD + "\r\n");
+    EXPECT_EQ(c.terminal_settings(), before) << "settings back exactly as found";
 }
 
 TEST(hold, stays_running_when_stop_signals_were_ignored)
@@ -735,13 +832,6 @@ TEST(hold, stays_running_when_stop_signals_were_ignored)
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// Whether the program still waits, some time after it could have ended.
-bool still_waits(console& c)
-{
-    usleep(300000);
-    return !c.has_ended();
 }
 
 struct left_over {
@@ -797,6 +887,65 @@ TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the end of the sequence is not left for the shell";
+}
+
+const std::string PASTE_ON = "\x1b[?2004h";
+const std::string PASTE_OFF = "\x1b[?2004l";
+
+struct split_keys {
+    const char* name;
+    std::vector<std::string> parts; // typed at the hold, `gap_ms` apart
+    int gap_ms;
+};
+
+class split_in_time : public testing::TestWithParam<split_keys>
+{
+};
+
+// Over a slow link a paste or an escape sequence comes in parts; none of it reaches the shell.
+TEST_P(split_in_time, leaves_nothing_for_the_shell)
+{
+    const split_keys& sk = GetParam();
+    console c(GBK_LOCALE, {.term = "xterm-256color"});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD)
+        << "bracketed paste on once the key can be taken";
+    for (const std::string& part : sk.parts) {
+        c.type(part);
+        usleep(static_cast<useconds_t>(sk.gap_ms) * 1000);
+    }
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.screen(),
+              PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD + PASTE_OFF + "\r\n");
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, split_in_time,
+    testing::Values(
+        split_keys{"paste_150ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 150},
+        split_keys{"paste_600ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 600},
+        split_keys{"paste_end_mark_split", {"\x1b[200~echo one\r\x1b[20", "1~"}, 300},
+        split_keys{"escape_sequence_70ms_apart", {"\x1b", "[", "A"}, 70}),
+    case_name<split_keys>);
+
+TEST(hold, leaves_bracketed_paste_alone_on_a_dumb_terminal)
+{
+    console c(GBK_LOCALE, {.term = "dumb"});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
 }
 
 TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
