@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ struct locale_env {
 
 // Every GBK expectation needs this: the test's own environment may well be UTF-8.
 constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
+
+// The program itself, or through the emulator of a cross build.
+void start_program()
+{
+    if (*EMULATOR != '\0') {
+        execl(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
+    } else {
+        execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+    }
+}
 
 void set_or_unset(const char* name, const char* value)
 {
@@ -131,7 +142,7 @@ class console
             if (as_job) {
                 run_as_job(report[1], as == job::ignoring_stop);
             }
-            execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+            start_program();
             _exit(127);
         }
         if (as_job) {
@@ -315,7 +326,7 @@ class console
             tcsetpgrp(STDIN_FILENO, getpid());
             signal(SIGTTOU, SIG_DFL);
             close(report_fd);
-            execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+            start_program();
             _exit(127);
         }
         setpgid(program, program);
@@ -561,9 +572,13 @@ class terminal_form : public testing::TestWithParam<locale_case>
         ASSERT_NE(getcwd(LOCALES, sizeof LOCALES - 64), nullptr);
         std::strcat(LOCALES, "/hold_test_locales");
         mkdir(LOCALES, 0755);
-        std::string plain = std::string(LOCALES) + "/plain";
-        unlink(plain.c_str());
-        ASSERT_EQ(symlink(C_UTF8_LOCALE, plain.c_str()), 0) << std::strerror(errno);
+        // A copy, not a link: an emulator may look for absolute paths in its own root first.
+        std::filesystem::path plain = std::filesystem::path(LOCALES) / "plain";
+        std::error_code error;
+        std::filesystem::remove_all(plain, error);
+        std::filesystem::copy(C_UTF8_LOCALE, plain, std::filesystem::copy_options::recursive,
+                              error);
+        ASSERT_FALSE(error) << error.message();
     }
 };
 
