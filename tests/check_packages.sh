@@ -15,6 +15,12 @@ fail() {
   failures=$((failures + 1))
 }
 
+echo "== SHA256SUMS"
+(cd build/package && sha256sum -c SHA256SUMS) || fail "build/package/SHA256SUMS"
+(cd build/win32 && sha256sum -c SHA256SUMS) || fail "build/win32/SHA256SUMS"
+grep -qF "  $(basename "$deb")" build/package/SHA256SUMS || fail "SHA256SUMS lacks the .deb"
+grep -qF "  $(basename "$zip")" build/win32/SHA256SUMS || fail "SHA256SUMS lacks the zip"
+
 echo "== $deb"
 dpkg-deb -f "$deb"
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -59,6 +65,15 @@ for gz in usr/share/man/man1/score_report.1.gz usr/share/doc/score-report/change
 done
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$work/deb/usr/share/man/man1/score_report.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+# With no locale, as a container starts, every Chinese text still says what it means.
+LC_ALL=C MANWIDTH=80 man -l "$work/deb/usr/share/man/man1/score_report.1.gz" 2>/dev/null |
+  col -bx | tr -s ' \n' ' ' >"$work/man_c"
+for english in "enter this student's four course scores" "the lowest score is" \
+  "the highest score is" "press any key to continue" "is not a whole number" "is out of range" \
+  "course scores were entered; 4 are needed" "the input cannot be read" \
+  "the results cannot be written"; do
+  grep -qF "$english" "$work/man_c" || fail "the manual page at LC_ALL=C lacks: $english"
+done
 cmake -DPROGRAM="$program" -DCASES=tests/cases -DNAME=main_path -DWORK="$work/cases" \
   -P tests/run_case.cmake || fail "the packaged program on the main case"
 cmp "$program" build/package/score_report || fail "the packaged program is not the tested one"

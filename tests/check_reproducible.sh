@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds every artefact in two clones of the last commit, in different folders, at different
 # times, in different time zones and under different umasks, with no SOURCE_DATE_EPOCH, and
-# compares them byte for byte. Then the release program built from the unpacked source tarball
-# must be the same file again.
-#   bash tests/check_reproducible.sh   (needs what the package workflows need)
+# compares them byte for byte. Then the release program, the .deb, the exe and the zip built from
+# the unpacked source tarball, where there is no git checkout, must be the same files again.
+#   bash tests/check_reproducible.sh   (needs git and what the package workflows need)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(score_report VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -56,14 +56,20 @@ tar -xzf "$first/build/source/score_report-${version}.tar.gz" -C "$work"
 unpacked=$work/score_report-$version
 diff <(cd "$unpacked" && find . -type f | sed 's|^\./||' | sort) <(git -C "$first" ls-files | sort) ||
   { echo "FAIL: the tarball does not hold exactly the tracked files" >&2; failures=$((failures + 1)); }
-(cd "$unpacked" && cmake --workflow --preset release >"$work/unpacked.log" 2>&1) ||
-  { tail -n 40 "$work/unpacked.log" >&2; exit 1; }
-if cmp "$unpacked/build/release/score_report" "$first/build/release/score_report"; then
-  echo "same: the release program built from the tarball"
-else
-  echo "FAIL: the tarball builds another release program" >&2
-  failures=$((failures + 1))
-fi
+# No git checkout there, as on a machine without git: the same time, so the same packages.
+for workflow in release package win32-package; do
+  (cd "$unpacked" && cmake --workflow --preset "$workflow" >"$work/unpacked.$workflow.log" 2>&1) ||
+    { tail -n 40 "$work/unpacked.$workflow.log" >&2; exit 1; }
+done
+for artefact in "${artefacts[@]}"; do
+  [[ $artefact == build/source/* ]] && continue
+  if cmp "$unpacked/$artefact" "$first/$artefact"; then
+    echo "same from the tarball: $artefact"
+  else
+    echo "FAIL: the tarball builds another $artefact" >&2
+    failures=$((failures + 1))
+  fi
+done
 
 if [ $failures -gt 0 ]; then
   echo "$failures reproducibility checks failed" >&2

@@ -71,7 +71,7 @@ constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
 void start_program()
 {
     if (*EMULATOR != '\0') {
-        execl(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
+        execlp(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
     } else {
         execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
     }

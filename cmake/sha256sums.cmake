@@ -1,0 +1,12 @@
+# Run by cpack after it has built the packages: SHA256SUMS beside them, for `sha256sum -c`.
+if(NOT DEFINED CPACK_PACKAGE_FILES)
+  return()
+endif()
+set(sums "")
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  file(SHA256 "${package}" sum)
+  get_filename_component(name "${package}" NAME)
+  get_filename_component(folder "${package}" DIRECTORY)
+  string(APPEND sums "${sum}  ${name}\n")
+endforeach()
+file(WRITE "${folder}/SHA256SUMS" "${sums}")
