@@ -1,4 +1,5 @@
-# Run by cpack after it has built the packages: SHA256SUMS beside them, for `sha256sum -c`.
+# Run by cpack after it has built the packages, still in its own folder, before it copies them to
+# CPACK_PACKAGE_DIRECTORY: SHA256SUMS there beside them, for `sha256sum -c`.
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   return()
 endif()
@@ -6,7 +7,6 @@ set(sums "")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(SHA256 "${package}" sum)
   get_filename_component(name "${package}" NAME)
-  get_filename_component(folder "${package}" DIRECTORY)
   string(APPEND sums "${sum}  ${name}\n")
 endforeach()
-file(WRITE "${folder}/SHA256SUMS" "${sums}")
+file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${sums}")
