@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -93,6 +94,8 @@ struct streams {
     bool nonblocking = false;   // the terminal left non-blocking by an earlier program
     bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
     const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
+    bool ignore_sigpipe = false;
+    bool out_write_only = false; // stdout the same terminal, opened write-only: > $(tty)
 };
 
 enum class job { none, foreground, ignoring_stop };
@@ -111,8 +114,16 @@ class console
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             // As a login shell starts it, whatever this test was started with.
-            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) {
+            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
                 signal(signal_number, SIG_DFL);
+            }
+            if (redirected.ignore_sigpipe) {
+                signal(SIGPIPE, SIG_IGN);
+            }
+            if (redirected.out_write_only) {
+                int out = open(ttyname(STDIN_FILENO), O_WRONLY);
+                dup2(out, STDOUT_FILENO);
+                close(out);
             }
             set_or_unset("LC_ALL", locale.lc_all);
             set_or_unset("LC_CTYPE", locale.lc_ctype);
@@ -467,7 +478,8 @@ struct pipe_ends {
     pipe_ends()
     {
         int fds[2];
-        if (pipe(fds) == 0) {
+        // Not inherited: only the end handed to the program as a stream reaches it.
+        if (pipe2(fds, O_CLOEXEC) == 0) {
             read_end = fds[0];
             write_end = fds[1];
         }
@@ -542,6 +554,135 @@ TEST(no_hold, when_stdin_is_not_a_terminal)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(c.screen(), PROMPT + "\r\n" + RESULTS);
     EXPECT_EQ(c.terminal_settings(), before);
+}
+
+// A read error partway through the input: a socket whose peer went away with data unread.
+struct read_error_case {
+    const char* name;
+    std::string sent; // before the error
+};
+
+class read_error : public testing::TestWithParam<read_error_case>
+{
+};
+
+TEST_P(read_error, is_reported_as_such)
+{
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    const std::string& sent = GetParam().sent;
+    ASSERT_EQ(write(pair[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    // Unread when the peer closes: the program's next read after `sent` fails with ECONNRESET.
+    ASSERT_EQ(write(pair[0], "x", 1), 1);
+    close(pair[1]);
+    pipe_ends err;
+    console c(GBK_LOCALE, {.in = pair[0], .err = err.write_end});
+    close(pair[0]);
+    ASSERT_TRUE(c.started());
+    err.close_write();
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_all(err.read_end), "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCA\xE4\xC8\xEB\n");
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n") << "no result lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(partway, read_error,
+                         testing::Values(read_error_case{"in_a_word", "85 ab"},
+                                         read_error_case{"in_the_fourth_number", "85 92 78 6"}),
+                         case_name<read_error_case>);
+
+TEST(no_hold, reports_results_that_cannot_be_written)
+{
+    pipe_ends out;
+    console c(GBK_LOCALE, {.out = out.write_end, .ignore_sigpipe = true});
+    ASSERT_TRUE(c.started());
+    out.close_write();
+    char prompt[64];
+    ASSERT_EQ(read(out.read_end, prompt, PROMPT.size() + 1),
+              static_cast<ssize_t>(PROMPT.size() + 1));
+    // The reader goes away after the prompt.
+    close(out.read_end);
+    out.read_end = -1;
+    c.type(INPUT);
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(c.screen(), "85 92 78 60\r\n\xCE\xDE\xB7\xA8\xD0\xB4\xB3\xF6\xBD\xE1\xB9\xFB\r\n");
+}
+
+TEST(hold, takes_the_key_from_stdin_with_stdout_write_only)
+{
+    console c(GBK_LOCALE, {.out_write_only = true});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
+}
+
+// A key held down, or a stream that never stops, cannot keep the program past the drain's cap.
+TEST(hold, ends_the_drain_at_its_cap)
+{
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    auto start = std::chrono::steady_clock::now();
+    bool ended_while_typing = false;
+    while (std::chrono::steady_clock::now() - start < 3s) {
+        c.type("x");
+        usleep(20000);
+        if (std::chrono::steady_clock::now() - start > 2s && c.has_ended()) {
+            ended_while_typing = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(ended_while_typing) << "still draining 2 s after the key, with input still coming";
+    c.wait_status();
+}
+
+// The CPU time that the program has used, from /proc.
+double cpu_seconds(pid_t pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    FILE* stat = std::fopen(path.c_str(), "r");
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (stat != nullptr) {
+        // pid (comm) state, then ten fields before utime and stime.
+        if (std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                        &user, &system) != 2) {
+            user = system = 0;
+        }
+        std::fclose(stat);
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST(hold, waits_on_a_non_blocking_terminal_without_spinning)
+{
+    console c(GBK_LOCALE, {.nonblocking = true}, job::foreground);
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    double before = cpu_seconds(c.job());
+    usleep(1000000);
+    double waiting = cpu_seconds(c.job()) - before;
+    EXPECT_LT(waiting, 0.1) << "CPU seconds used in one second of waiting for input";
+    c.type(INPUT);
+    c.screen_until(HOLD);
+    before = cpu_seconds(c.job());
+    usleep(1000000);
+    waiting = cpu_seconds(c.job()) - before;
+    EXPECT_LT(waiting, 0.1) << "CPU seconds used in one second of waiting for the key";
+    c.type("x");
+    c.wait_status();
 }
 
 } // namespace

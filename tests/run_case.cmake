@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Runs the program on one case and compares its stdout, stderr and exit status byte for byte.
 #   -DPROGRAM=exe -DCASES=dir -DNAME=case -DWORK=dir
 #   [-DEMULATOR=wine -DWINDOWS=ON -DPAUSE_TEXT=file] [-DSTDIN=closed|directory|zero|digits]
-#   [-DSTDOUT=full|closed]
+#   [-DSTDOUT=full|closed|merged]
 # On Windows the expected text has CRLF line ends, taken from NAME.win.EXT where that exists and
 # otherwise derived from NAME.EXT, and what the command interpreter's pause prints (PAUSE_TEXT)
 # must follow ours.
@@ -67,6 +67,9 @@ if(STDOUT STREQUAL "closed")
   string(APPEND redirect " >&-")
 elseif(STDOUT STREQUAL "full")
   string(APPEND redirect " >/dev/full")
+elseif(STDOUT STREQUAL "merged")
+  # As `> file 2>&1`: both streams in one file, in the order written.
+  string(APPEND redirect " 2>&1")
 endif()
 if(feed OR redirect)
   set(command sh -c "${feed}exec \"$@\"${redirect}" sh ${command})
@@ -87,7 +90,7 @@ endif()
 hex_of("${out_file}" got_out)
 hex_of("${err_file}" got_err)
 
-if(WINDOWS AND NOT STDOUT)
+if(WINDOWS AND (NOT STDOUT OR STDOUT STREQUAL "merged"))
   string(LENGTH "${want_out}" ours)
   string(SUBSTRING "${got_out}" 0 ${ours} got_ours)
   string(SUBSTRING "${got_out}" ${ours} -1 got_pause)

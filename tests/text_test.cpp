@@ -162,6 +162,19 @@ INSTANTIATE_TEST_SUITE_P(
                    A31 + "?...", A31 + "?..."},
         // Its three bytes read as GBK: one pair and a lone lead byte.
         shown_case{"utf8_typed_at_a_gbk_terminal", "八", source::gbk_terminal, "鍏?", "鍏?", "??"},
+        // The edges of UTF-8 validity: one byte wrong, and the whole word is read as GBK.
+        shown_case{"utf8_then_a_stray_byte", "八\x80", source::piped, "鍏珋", "鍏珋", "??"},
+        shown_case{"lead_then_del", "\xC3\x7F", source::piped, "??", "??", "??"},
+        shown_case{"three_byte_lead_then_del", "\xE4\x7F\x80", source::piped, "???", "???", "???"},
+        shown_case{"highest_continuation_byte", "п", source::piped, "п", "п", "?"},
+        shown_case{"lowest_three_byte_after_e0", "ก", source::piped, "ก", "?", "?"},
+        shown_case{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", source::piped, "饛靠", "饛靠", "??"},
+        shown_case{"utf8_cut_inside_a_character", "a" + repeated("中", 11), source::piped,
+                   "a" + repeated("中", 10) + "...", "a" + repeated("中", 10) + "...",
+                   "a" + std::string(10, '?') + "..."},
+        shown_case{"stray_byte_makes_it_all_gbk", "中\x80" + std::string(30, 'a'), source::piped,
+                   "涓瓈" + std::string(28, 'a') + "...", "涓瓈" + std::string(28, 'a') + "...",
+                   "??" + std::string(28, 'a') + "..."},
         // Latin-1 bytes at a terminal of neither UTF-8 nor GBK: no byte swallows the next.
         shown_case{"latin1_at_an_ascii_terminal", "x\xE9t\xE9t", source::ascii_terminal, "x?t?t",
                    "x?t?t", "x?t?t"},
