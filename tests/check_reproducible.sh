@@ -17,6 +17,8 @@ artefacts=(
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset SOURCE_DATE_EPOCH
+# Both clones build this commit, whatever is committed meanwhile.
+commit=$(git rev-parse HEAD)
 
 build() { # folder, time zone, umask
   local tree=$1
@@ -27,6 +29,7 @@ build() { # folder, time zone, umask
     mkdir -p "$(dirname "$tree")"
     git clone -q . "$tree"
     cd "$tree"
+    git checkout -q "$commit"
     for workflow in release package win32-package source-package; do
       cmake --workflow --preset "$workflow" >"$tree.$workflow.log" 2>&1 ||
         { tail -n 40 "$tree.$workflow.log" >&2; exit 1; }
