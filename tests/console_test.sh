@@ -143,6 +143,19 @@ fi
 
 winpath() { env "${env_for_locale[@]}" "$(dirname "$wine")/winepath" -w "$1" 2>/dev/null; }
 
+# The file holds exactly one line: the text (UTF-8 here) in GBK, with CR LF.
+expect_gbk_file() { # name, file, text
+  local want_hex got_hex
+  want_hex=$(printf '%s\r\n' "$3" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
+  got_hex=$(od -An -tx1 <"$2" | tr -d ' \n')
+  if [ "$want_hex" != "$got_hex" ]; then
+    echo "$1: the file differs" >&2
+    echo "expected: $want_hex" >&2
+    echo "actual:   $got_hex" >&2
+    failures=$((failures + 1))
+  fi
+}
+
 # A word typed at code page CP with stderr to a file: the file gets the word as GBK.
 run_to_file() { # name, code page, typed line, expected file text (UTF-8), exit status
   local name=$1 cp=$2 typed=$3 want=$4 status=$5 err=$work/$locale.$1.err
@@ -161,15 +174,7 @@ run_to_file() { # name, code page, typed line, expected file text (UTF-8), exit 
   lines
   tmux_ send-keys -t "$session" x
   wait_for "[exit $status]"
-  local want_hex got_hex
-  want_hex=$(printf '%s\r\n' "$want" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
-  got_hex=$(od -An -tx1 <"$err" | tr -d ' \n')
-  if [ "$want_hex" != "$got_hex" ]; then
-    echo "$name: the file differs" >&2
-    echo "expected: $want_hex" >&2
-    echo "actual:   $got_hex" >&2
-    failures=$((failures + 1))
-  fi
+  expect_gbk_file "$name" "$err" "$want"
 }
 
 # A GBK file on stdin with the console on stdout and stderr: the word shows as typed.
@@ -204,14 +209,14 @@ until [ -s "$split_err" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
 sleep 0.5
 tmux_ send-keys -t "$session" x
 wait_for '[exit 1]'
-want_hex=$(printf '第2门功课成绩不是整数:a?\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
-got_hex=$(od -An -tx1 <"$split_err" | tr -d ' \n')
-if [ "$want_hex" != "$got_hex" ]; then
-  echo "split_pair: the file differs" >&2
-  echo "expected: $want_hex" >&2
-  echo "actual:   $got_hex" >&2
-  failures=$((failures + 1))
-fi
+expect_gbk_file split_pair "$split_err" '第2门功课成绩不是整数:a?'
+
+never_shown() { # name, text, what it would mean
+  if screen | grep -qF -- "$2"; then
+    echo "$1: $3" >&2
+    failures=$((failures + 1))
+  fi
+}
 
 # The program run from an interactive cmd, as a user starts it there.
 in_cmd() { # name, commands for cmd before the program's
@@ -230,18 +235,12 @@ in_cmd paste_at_pause 'cls & '
 tmux_ send-keys -t "$session" -l $'85 92 78 60\recho PWNED\r'
 wait_for '最高分为92'
 sleep 1
-if screen | grep -qF '[exit'; then
-  echo "paste_at_pause: cmd ended" >&2
-  failures=$((failures + 1))
-fi
+never_shown paste_at_pause '[exit' "cmd ended"
 tmux_ send-keys -t "$session" -l $'xecho PWNED\r'
 sleep 2
 echo "--- paste_at_pause, $locale: the screen after the key"
 lines
-if screen | grep -qF PWNED; then
-  echo "paste_at_pause: cmd ran what was pasted" >&2
-  failures=$((failures + 1))
-fi
+never_shown paste_at_pause PWNED "cmd ran what was pasted"
 
 # With COMSPEC unset, a cmd.exe in the current folder is not the one that pauses.
 plant=$work/plant
@@ -253,10 +252,7 @@ wait_for '最高分为92'
 sleep 1
 echo "--- planted_cmd, $locale: the screen at the hold"
 lines
-if screen | grep -qF PLANTED; then
-  echo "planted_cmd: the planted cmd.exe ran" >&2
-  failures=$((failures + 1))
-fi
+never_shown planted_cmd PLANTED "the planted cmd.exe ran"
 # The pause still waits: no cmd prompt yet.
 if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" == *'>' ]]; then
   echo "planted_cmd: no pause after the program's lines" >&2

@@ -611,21 +611,6 @@ TEST(no_hold, reports_results_that_cannot_be_written)
     EXPECT_EQ(c.screen(), "85 92 78 60\r\n\xCE\xDE\xB7\xA8\xD0\xB4\xB3\xF6\xBD\xE1\xB9\xFB\r\n");
 }
 
-TEST(hold, takes_the_key_from_stdin_with_stdout_write_only)
-{
-    console c(GBK_LOCALE, {.out_write_only = true});
-    ASSERT_TRUE(c.started());
-    c.screen_until(PROMPT + "\r\n");
-    c.type(INPUT);
-    c.screen_until(HOLD);
-    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
-    c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
-}
-
 // A key held down, or a stream that never stops, cannot keep the program past the drain's cap.
 TEST(hold, ends_the_drain_at_its_cap)
 {
@@ -955,25 +940,6 @@ TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
     EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once";
 }
 
-TEST(hold, waits_on_a_terminal_left_at_min_zero)
-{
-    console c(GBK_LOCALE, {.min_zero = true});
-    ASSERT_TRUE(c.started());
-    c.screen_until(PROMPT + "\r\n");
-    settings before = c.terminal_settings();
-    EXPECT_TRUE(still_waits(c)) << "a read that gives nothing is no end of input";
-    c.type(INPUT);
-    c.screen_until(HOLD);
-    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
-    c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // Echoed as this mode echoes a line feed.
-    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60^J" + RESULTS + HOLD + "\r\n");
-    EXPECT_EQ(c.terminal_settings(), before) << "settings back exactly as found";
-}
-
 TEST(hold, stays_running_when_stop_signals_were_ignored)
 {
     console c(GBK_LOCALE, {}, job::ignoring_stop);
@@ -1131,20 +1097,41 @@ TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
     EXPECT_EQ(c.terminal_settings(), before);
 }
 
-TEST(hold, works_on_a_non_blocking_terminal)
+struct left_terminal {
+    const char* name;
+    streams as;       // how an earlier program left the terminal, or how stdout reaches it
+    const char* echo; // of the line typed, as that mode echoes it
+};
+
+class left_by_another : public testing::TestWithParam<left_terminal>
 {
-    console c(GBK_LOCALE, {.nonblocking = true});
+};
+
+TEST_P(left_by_another, is_waited_on_and_left_as_found)
+{
+    const left_terminal& lt = GetParam();
+    console c(GBK_LOCALE, lt.as);
     ASSERT_TRUE(c.started());
     ASSERT_EQ(c.screen_until(PROMPT + "\r\n"), PROMPT + "\r\n");
-    EXPECT_TRUE(still_waits(c)) << "no input yet is no read error";
+    settings before = c.terminal_settings();
+    EXPECT_TRUE(still_waits(c)) << "no input yet is neither a read error nor the end";
     c.type(INPUT);
-    EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
-    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key";
+    EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60" + lt.echo + RESULTS + HOLD);
+    EXPECT_TRUE(still_waits(c)) << "the hold waits for a key, read from stdin";
     c.type("x");
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60" + lt.echo + RESULTS + HOLD + "\r\n");
+    EXPECT_EQ(c.terminal_settings(), before) << "settings back exactly as found";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    terminals, left_by_another,
+    testing::Values(left_terminal{"non_blocking", {.nonblocking = true}, "\r\n"},
+                    left_terminal{"min_zero", {.min_zero = true}, "^J"},
+                    left_terminal{"stdout_write_only", {.out_write_only = true}, "\r\n"}),
+    case_name<left_terminal>);
 
 // LeakSanitizer's check at exit stops every thread under ptrace, and a stop signal that lands
 // just then leaves that check waiting for good. The other cases still check for leaks.

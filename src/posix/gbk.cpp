@@ -38,6 +38,19 @@ bool convert(iconv_t cd, const unsigned char* in, std::size_t in_length, unsigne
     return true;
 }
 
+// The one character that `length` bytes at `in` make, through `cd` into UTF-32BE.
+bool one_point(iconv_t cd, const unsigned char* in, std::size_t length, char32_t* point)
+{
+    unsigned char out[8];
+    std::size_t out_length = 0;
+    if (!convert(cd, in, length, out, sizeof out, &out_length) || out_length != 4) {
+        return false;
+    }
+    *point = static_cast<char32_t>(out[0]) << 24 | static_cast<char32_t>(out[1]) << 16 |
+             static_cast<char32_t>(out[2]) << 8 | out[3];
+    return true;
+}
+
 } // namespace
 
 bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
@@ -45,15 +58,7 @@ bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
     static iconv_t cd = NONE;
     static bool tried = false;
     const unsigned char in[2] = {lead, trail};
-    unsigned char out[8];
-    std::size_t length = 0;
-    if (!convert(converter(cd, tried, "UTF-32BE", "GBK"), in, 2, out, sizeof out, &length) ||
-        length != 4) {
-        return false;
-    }
-    *point = static_cast<char32_t>(out[0]) << 24 | static_cast<char32_t>(out[1]) << 16 |
-             static_cast<char32_t>(out[2]) << 8 | out[3];
-    return true;
+    return one_point(converter(cd, tried, "UTF-32BE", "GBK"), in, 2, point);
 }
 
 bool gbk_pair_of(char32_t point, unsigned char* pair)
@@ -79,13 +84,5 @@ bool gb18030_four_char(const unsigned char* four, char32_t* point)
 {
     static iconv_t cd = NONE;
     static bool tried = false;
-    unsigned char out[8];
-    std::size_t length = 0;
-    if (!convert(converter(cd, tried, "UTF-32BE", "GB18030"), four, 4, out, sizeof out, &length) ||
-        length != 4) {
-        return false;
-    }
-    *point = static_cast<char32_t>(out[0]) << 24 | static_cast<char32_t>(out[1]) << 16 |
-             static_cast<char32_t>(out[2]) << 8 | out[3];
-    return true;
+    return one_point(converter(cd, tried, "UTF-32BE", "GB18030"), four, 4, point);
 }
