@@ -42,23 +42,6 @@ int utf8_sequence(const unsigned char* p, std::size_t available)
     return length;
 }
 
-struct range {
-    char32_t first;
-    char32_t last;
-};
-
-// Unicode's format characters (Cf), the line and paragraph separators (Zl, Zp), the C1 controls,
-// and every Default_Ignorable_Code_Point: none of them shows as itself.
-constexpr range HIDDEN[] = {
-    {0x7F, 0x9F},       {0xAD, 0xAD},       {0x34F, 0x34F},     {0x600, 0x605},
-    {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},
-    {0x8E2, 0x8E2},     {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
-    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
-    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
-    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-};
-
 bool in_ascii_range(char32_t c)
 {
     return c >= 0x20 && c < 0x7F;
@@ -180,22 +163,6 @@ char_decoder decoder_for_piped(const word_bytes& word)
         i += static_cast<std::size_t>(n);
     }
     return past_ascii ? utf8_char : gbk_char;
-}
-
-bool is_hidden(char32_t c)
-{
-    if (c < 0x20) {
-        return true;
-    }
-    for (const range& r : HIDDEN) {
-        if (c < r.first) {
-            return false;
-        }
-        if (c <= r.last) {
-            return true;
-        }
-    }
-    return false;
 }
 
 shown_chars decode_word(const word_bytes& word, char_decoder decode)

@@ -1,3 +1,5 @@
+// Unicode's character tables that decide how a word is shown, checked against the Unicode
+// Character Database by text_test.
 #include "shown_word.hpp"
 
 namespace
@@ -6,6 +8,18 @@ namespace
 struct range {
     char32_t first;
     char32_t last;
+};
+
+// Unicode's format characters (Cf), the line and paragraph separators (Zl, Zp), the C1 controls,
+// and every Default_Ignorable_Code_Point: none of them shows as itself.
+constexpr range HIDDEN[] = {
+    {0x7F, 0x9F},       {0xAD, 0xAD},       {0x34F, 0x34F},     {0x600, 0x605},
+    {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x890, 0x891},
+    {0x8E2, 0x8E2},     {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
 // Unicode's combining marks: general categories Mn, Mc and Me.
@@ -90,21 +104,31 @@ constexpr range MARKS[] = {
     {0x1E944, 0x1E94A}, {0xE0100, 0xE01EF},
 };
 
-} // namespace
-
-bool is_combining_mark(char32_t c)
+template <std::size_t N> bool in_table(const range (&table)[N], char32_t c)
 {
     std::size_t low = 0;
-    std::size_t high = sizeof MARKS / sizeof MARKS[0];
+    std::size_t high = N;
     while (low < high) {
         std::size_t middle = low + (high - low) / 2;
-        if (c < MARKS[middle].first) {
+        if (c < table[middle].first) {
             high = middle;
-        } else if (c > MARKS[middle].last) {
+        } else if (c > table[middle].last) {
             low = middle + 1;
         } else {
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool is_hidden(char32_t c)
+{
+    return c < 0x20 || in_table(HIDDEN, c);
+}
+
+bool is_combining_mark(char32_t c)
+{
+    return in_table(MARKS, c);
 }
