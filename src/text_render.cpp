@@ -33,3 +33,17 @@ std::size_t render(const char* format, std::int32_t number, const char* word,
     }
     return length;
 }
+
+bool write_in_form(std::FILE* stream, const message& m, text_form form, std::int32_t number,
+                   const word_bytes* word, char_decoder (*decoder_for)(const word_bytes&))
+{
+    char shown[SHOWN_TEXT_SIZE];
+    std::size_t shown_length = 0;
+    if (word != nullptr) {
+        shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
+    }
+    char line[LINE_SIZE];
+    std::size_t length =
+        render(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length, line);
+    return std::fwrite(line, 1, length, stream) == length;
+}

@@ -70,13 +70,5 @@ char_decoder decoder_for(const word_bytes& word)
 bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
 {
     text_form form = form_of(stream);
-    char shown[SHOWN_TEXT_SIZE];
-    std::size_t shown_length = 0;
-    if (word != nullptr) {
-        shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
-    }
-    char line[LINE_SIZE];
-    std::size_t length =
-        render(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length, line);
-    return std::fwrite(line, 1, length, stream) == length;
+    return write_in_form(stream, m, form, number, word, decoder_for);
 }

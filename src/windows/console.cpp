@@ -58,6 +58,18 @@ struct wide_line {
     }
 };
 
+// An MSYS2 or Cygwin terminal's character set, from the locale variables; decided once.
+charset terminal_charset()
+{
+    static bool decided = false;
+    static charset known = charset::other;
+    if (!decided) {
+        known = named_terminal_charset();
+        decided = true;
+    }
+    return known;
+}
+
 // A word typed at a console arrives as UTF-8, one typed at a terminal in the locale's encoding;
 // one from a file says by its bytes.
 char_decoder decoder_for(const word_bytes& word)
@@ -66,7 +78,7 @@ char_decoder decoder_for(const word_bytes& word)
     case stream_kind::console:
         return utf8_char;
     case stream_kind::cygwin_terminal:
-        return terminal_decoder(named_terminal_charset());
+        return terminal_decoder(terminal_charset());
     default:
         return decoder_for_piped(word);
     }
@@ -115,15 +127,7 @@ bool write_message(std::FILE* stream, const message& m, std::int32_t number, con
         return write_console(stream, m, number, word);
     }
     // An MSYS2 or Cygwin terminal shows what its locale says; text mode makes the line ends CR LF.
-    text_form form = kind == stream_kind::cygwin_terminal ? terminal_form(named_terminal_charset())
-                                                          : text_form::gbk;
-    char shown[SHOWN_TEXT_SIZE];
-    std::size_t shown_length = 0;
-    if (word != nullptr) {
-        shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
-    }
-    char line[LINE_SIZE];
-    std::size_t length =
-        render(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length, line);
-    return std::fwrite(line, 1, length, stream) == length;
+    text_form form =
+        kind == stream_kind::cygwin_terminal ? terminal_form(terminal_charset()) : text_form::gbk;
+    return write_in_form(stream, m, form, number, word, decoder_for);
 }

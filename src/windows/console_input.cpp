@@ -3,6 +3,7 @@
 
 #include "shown_word.hpp"
 #include "stream_kind.hpp"
+#include "utf16.hpp"
 
 namespace
 {
@@ -20,16 +21,6 @@ wchar_t held = 0;
 bool ended = false;
 bool failed = false;
 bool line_open = false;
-
-bool is_high(wchar_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool is_low(wchar_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // A read of at most one chunk. False once there is nothing more to hand on.
 bool read_chunk(DWORD* count)
@@ -63,11 +54,12 @@ void fill()
             ended = true;
             return;
         }
-        if (is_high(chars[count - 1]) && count > 1) {
+        // A high half at the end waits for its low half, which the next read brings.
+        if (is_high_surrogate(chars[count - 1])) {
             held = chars[--count];
-        } else if (is_high(chars[count - 1]) && line_open) {
-            held = chars[0];
-            continue;
+            if (count == 0) {
+                continue;
+            }
         }
         for (DWORD i = 0; i < count; ++i) {
             wchar_t c = chars[i];
@@ -75,12 +67,11 @@ void fill()
                 ended = true;
                 return;
             }
-            if (is_high(c) && i + 1 < count && is_low(chars[i + 1])) {
-                char32_t pair = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                                (static_cast<char32_t>(chars[i + 1]) - 0xDC00);
-                length += put_utf8(pair, reinterpret_cast<char*>(bytes + length));
+            if (is_high_surrogate(c) && i + 1 < count && is_low_surrogate(chars[i + 1])) {
+                length +=
+                    put_utf8(joined_pair(c, chars[i + 1]), reinterpret_cast<char*>(bytes + length));
                 ++i;
-            } else if (is_high(c) || is_low(c)) {
+            } else if (is_high_surrogate(c) || is_low_surrogate(c)) {
                 // Half a pair is no character: a byte that starts none, shown as '?'.
                 bytes[length++] = 0xFF;
             } else {

@@ -1,6 +1,8 @@
 // GBK as Windows converts it, code page 936.
 #include "gbk.hpp"
 
+#include "utf16.hpp"
+
 #include <windows.h>
 
 namespace
@@ -54,13 +56,12 @@ bool gb18030_four_char(const unsigned char* four, char32_t* point)
     wchar_t out[2];
     int n = MultiByteToWideChar(GB18030_CODE_PAGE, MB_ERR_INVALID_CHARS,
                                 reinterpret_cast<const char*>(four), 4, out, 2);
-    if (n == 1 && (out[0] < 0xD800 || out[0] > 0xDFFF)) {
+    if (n == 1 && !is_high_surrogate(out[0]) && !is_low_surrogate(out[0])) {
         *point = out[0];
         return true;
     }
-    if (n == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF) {
-        *point = 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) +
-                 (static_cast<char32_t>(out[1]) - 0xDC00);
+    if (n == 2 && is_high_surrogate(out[0]) && is_low_surrogate(out[1])) {
+        *point = joined_pair(out[0], out[1]);
         return true;
     }
     return false;
