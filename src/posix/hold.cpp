@@ -131,12 +131,29 @@ bool in_foreground()
     return tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
-void give_terminal_back()
+// Key mode, with bracketed paste on; false when the terminal refused it.
+bool take_key_mode()
 {
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_settings) != 0) {
+        return false;
+    }
+    if (brackets_pastes) {
+        write_all(PASTE_ON);
+    }
+    return true;
+}
+
+// The terminal as it was found, bracketed paste off; false when in the background.
+bool give_terminal_back(int when)
+{
+    if (!in_foreground()) {
+        return false;
+    }
     if (brackets_pastes) {
         write_all(PASTE_OFF);
     }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
+    tcsetattr(STDIN_FILENO, when, &saved_settings);
+    return true;
 }
 
 // Raises the signal again with its default action, which ends or stops the process.
@@ -156,7 +173,7 @@ void raise_by_default(int signal_number)
 extern "C" void restore_and_end(int signal_number)
 {
     if (holding != 0) {
-        give_terminal_back();
+        give_terminal_back(TCSANOW);
     }
     raise_by_default(signal_number);
 }
@@ -165,8 +182,7 @@ extern "C" void restore_and_end(int signal_number)
 extern "C" void restore_and_stop(int signal_number)
 {
     int saved_errno = errno;
-    if (holding != 0 && in_foreground()) {
-        give_terminal_back();
+    if (holding != 0 && give_terminal_back(TCSANOW)) {
         given_back = 1;
     }
     struct sigaction ours = {};
@@ -197,10 +213,7 @@ extern "C" void take_key_mode_again(int)
                                                !same_settings(now, key_settings));
     if (holding != 0 && in_foreground() && out_of_key_mode) {
         given_back = 0;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_settings);
-        if (brackets_pastes) {
-            write_all(PASTE_ON);
-        }
+        take_key_mode();
         continued = 1;
     }
     errno = saved_errno;
@@ -380,10 +393,7 @@ void hold_console()
     sigprocmask(SIG_BLOCK, &caught, &previous_mask);
     catch_signals();
     // Type-ahead and the unread rest of a line are dropped: only a key pressed at the hold counts.
-    bool keyed = tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_settings) == 0;
-    if (keyed && brackets_pastes) {
-        write_all(PASTE_ON);
-    }
+    bool keyed = take_key_mode();
     holding = keyed ? 1 : 0;
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 
@@ -400,10 +410,7 @@ void hold_console()
     sigprocmask(SIG_BLOCK, &caught, nullptr);
     if (keyed) {
         holding = 0;
-        if (brackets_pastes) {
-            write_all(PASTE_OFF);
-        }
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_settings);
+        give_terminal_back(TCSAFLUSH);
         std::fputs("\n", stdout);
     }
     release_signals();
