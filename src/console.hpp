@@ -13,5 +13,8 @@
 bool write_message(std::FILE* stream, const message& m, std::int32_t number = 0,
                    const word_bytes* word = nullptr);
 
+// Called once before the first read.
+void start_console();
+
 // Keeps the console open until a key is pressed, so that a user can read the output.
 void hold_console();

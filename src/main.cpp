@@ -37,6 +37,7 @@ int main()
 {
     std::int32_t scores[COURSE_COUNT] = {};
     int status = EXIT_SUCCESS;
+    start_console();
 
     bool written = write_message(stdout, PROMPT_TEXT);
     std::fflush(stdout);

@@ -1,7 +1,8 @@
 #include "byte_source.hpp"
 
+#include "wait.hpp"
+
 #include <cerrno>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,32 +20,24 @@ bool answers_without_waiting(int fd)
 
 } // namespace
 
-bool wait_for_input(int fd)
-{
-    for (;;) {
-        pollfd ready{fd, POLLIN, 0};
-        int got = poll(&ready, 1, -1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        return got > 0 && (ready.revents & POLLIN) != 0;
-    }
-}
-
 int byte_after_end(std::FILE* in)
 {
     int fd = fileno(in);
     for (;;) {
         // A non-blocking stdin has no byte yet: wait for one rather than call it a read error.
         bool not_ready = std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        if (!not_ready && !(std::feof(in) != 0 && answers_without_waiting(fd))) {
+        bool answered_nothing = std::feof(in) != 0 && answers_without_waiting(fd);
+        if (!not_ready && !answered_nothing) {
             return EOF;
         }
         std::clearerr(in);
-        // At a hang-up the read meets the same end or error as a plain read would.
-        bool ready = wait_for_input(fd);
+        wait_result waited = wait_readable(fd, -1);
+        if (waited == wait_result::interrupted) {
+            continue;
+        }
+        // Readable, yet nothing to read, is a hang-up: the same end or error as a plain read.
         int c = getc_unlocked(in);
-        if (c != EOF || !ready) {
+        if (c != EOF || waited != wait_result::readable || answered_nothing) {
             return c;
         }
     }

@@ -16,6 +16,3 @@ inline bool input_failed(std::FILE* in)
 {
     return std::ferror(in) != 0;
 }
-
-// Waits until `fd` can be read. False at its end (a hang-up with nothing left) or on an error.
-bool wait_for_input(int fd);

@@ -81,6 +81,8 @@ void drop_pipe_input(HANDLE in, DWORD quiet)
 
 } // namespace
 
+void start_console() {}
+
 void hold_console()
 {
     std::fflush(stdout);

@@ -1,0 +1,148 @@
+#include "key_input.hpp"
+
+#include "signals.hpp"
+#include "wait.hpp"
+
+#include <cerrno>
+#include <ctime>
+#include <unistd.h>
+
+namespace
+{
+
+// Typed keys and the parts of one paste come closer together than this.
+constexpr int QUIET_MS = 100;
+// A key held down repeats, unbracketed: it ends the drain by then.
+constexpr double DRAIN_SECONDS = 1.0;
+// A bracketed paste over a slow link is waited for while any byte comes this often...
+constexpr int PASTE_QUIET_MS = 2000;
+// ... up to this long in all.
+constexpr double PASTE_SECONDS = 60.0;
+
+constexpr unsigned char PASTE_START[] = {0x1b, '[', '2', '0', '0', '~'};
+constexpr unsigned char PASTE_END[] = {0x1b, '[', '2', '0', '1', '~'};
+
+double seconds_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// At most `ms`, and no later than `until`; 0 once it has passed.
+int within(int ms, double until)
+{
+    double left = (until - seconds_now()) * 1000.0;
+    if (left <= 0) {
+        return 0;
+    }
+    return left < ms ? static_cast<int>(left) + 1 : ms;
+}
+
+bool starts_paste(key_input& from)
+{
+    for (unsigned char want : PASTE_START) {
+        if (from.next_within(QUIET_MS) != want) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// To the end mark, even one split in time, or until the paste stops coming.
+void wait_for_paste_end(key_input& from, double until)
+{
+    std::size_t matched = 0;
+    while (matched < sizeof PASTE_END) {
+        int ms = within(PASTE_QUIET_MS, until);
+        int c = ms > 0 ? from.next_within(ms) : -1;
+        if (c < 0) {
+            return;
+        }
+        matched = c == PASTE_END[matched] ? matched + 1 : c == PASTE_END[0] ? 1 : 0;
+    }
+}
+
+void drop_until_quiet(key_input& from, double until)
+{
+    for (;;) {
+        int ms = within(QUIET_MS, until);
+        if (ms == 0 || from.next_within(ms) < 0) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+bool key_input::read_some()
+{
+    ssize_t n = read(STDIN_FILENO, bytes_, sizeof bytes_);
+    if (n > 0) {
+        at_ = 0;
+        length_ = static_cast<std::size_t>(n);
+        return true;
+    }
+    // Key mode reads never block, so a readable terminal that gives nothing has hung up.
+    if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ended_ = true;
+    }
+    return false;
+}
+
+bool key_input::wait_for_key(void (*on_continue)())
+{
+    while (!ended_) {
+        if (continued_since_asked()) {
+            on_continue();
+        }
+        wait_result waited = wait_readable(STDIN_FILENO, -1);
+        if (waited == wait_result::readable) {
+            if (read_some()) {
+                return true;
+            }
+        } else if (waited != wait_result::interrupted) {
+            ended_ = true;
+        }
+    }
+    return false;
+}
+
+int key_input::next_within(int ms)
+{
+    double until = seconds_now() + ms / 1000.0;
+    while (at_ == length_) {
+        if (ended_) {
+            return -1;
+        }
+        int left = within(ms, until);
+        wait_result waited = left > 0 ? wait_readable(STDIN_FILENO, left) : wait_result::timed_out;
+        if (waited == wait_result::timed_out) {
+            return -1;
+        }
+        if (waited == wait_result::failed) {
+            ended_ = true;
+        } else if (waited == wait_result::readable) {
+            read_some();
+        }
+    }
+    return bytes_[at_++];
+}
+
+void drop_what_follows_the_key(key_input& from)
+{
+    double start = seconds_now();
+    double until = start + DRAIN_SECONDS;
+    if (starts_paste(from)) {
+        // A paste may carry an end mark of its own: what still comes after the mark is dropped
+        // too, up to the paste's cap.
+        until = start + PASTE_SECONDS;
+        wait_for_paste_end(from, until);
+    }
+    drop_until_quiet(from, until);
+}
+
+void drop_what_is_typed(key_input& from)
+{
+    drop_until_quiet(from, seconds_now() + DRAIN_SECONDS);
+}

@@ -1,0 +1,197 @@
+#include "signals.hpp"
+
+#include "terminal.hpp"
+
+#include <cerrno>
+#include <cstddef>
+
+namespace
+{
+
+// Every signal whose default action ends the process; only those that this system has beyond
+// what POSIX requires.
+constexpr int ENDING[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#if defined(SIGTRAP)
+    SIGTRAP,
+#endif
+#if defined(SIGEMT)
+    SIGEMT,
+#endif
+#if defined(SIGXCPU)
+    SIGXCPU,
+#endif
+#if defined(SIGXFSZ)
+    SIGXFSZ,
+#endif
+#if defined(SIGVTALRM)
+    SIGVTALRM,
+#endif
+#if defined(SIGPROF)
+    SIGPROF,
+#endif
+#if defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#if defined(SIGSYS)
+    SIGSYS,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+constexpr int STOPPING[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The caught signals by position, however large their numbers: realtime ones reach past NSIG on
+// some systems.
+constexpr std::size_t MOST_CAUGHT = 256;
+int caught_numbers[MOST_CAUGHT];
+bool ignored_by_parent[MOST_CAUGHT];
+std::size_t caught_count = 0;
+sigset_t caught;
+
+sigset_t before_holding_off;
+bool holding_off = false;
+volatile std::sig_atomic_t continued = 0;
+
+void add_caught(int signal_number)
+{
+    if (caught_count < MOST_CAUGHT && sigaddset(&caught, signal_number) == 0) {
+        struct sigaction previous = {};
+        sigaction(signal_number, nullptr, &previous);
+        ignored_by_parent[caught_count] = previous.sa_handler == SIG_IGN;
+        caught_numbers[caught_count++] = signal_number;
+    }
+}
+
+void collect_caught_signals()
+{
+    if (caught_count > 0) {
+        return;
+    }
+    sigemptyset(&caught);
+    for (int signal_number : ENDING) {
+        add_caught(signal_number);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        add_caught(signal_number);
+    }
+#endif
+    for (int signal_number : STOPPING) {
+        add_caught(signal_number);
+    }
+    add_caught(SIGCONT);
+}
+
+bool is_stopping(int signal_number)
+{
+    for (int s : STOPPING) {
+        if (s == signal_number) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Raises the signal again with its default action, which ends or stops the process.
+void raise_by_default(int signal_number)
+{
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal_number, &by_default, nullptr);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+    raise(signal_number);
+}
+
+void on_ending_signal(int signal_number)
+{
+    give_back_for_ending();
+    raise_by_default(signal_number);
+}
+
+// The stop happens inside this handler, in raise; so does the continue, which returns from it.
+void on_stop_signal(int signal_number)
+{
+    int saved_errno = errno;
+    give_back_for_stop();
+    struct sigaction ours = {};
+    sigaction(signal_number, nullptr, &ours);
+    raise_by_default(signal_number);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(SIG_BLOCK, &only_this, nullptr);
+    sigaction(signal_number, &ours, nullptr);
+    // The kernel discards a stop in a group that no shell watches, such as a session leader's
+    // under `xterm -e`: no SIGCONT follows (it would be pending here, held off), so we go on.
+    sigset_t pending;
+    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
+        take_key_mode_again();
+    }
+    errno = saved_errno;
+}
+
+// A SIGCONT that followed no stop finds key mode as it was, and changes nothing.
+void on_continue(int)
+{
+    if (take_key_mode_again()) {
+        continued = 1;
+    }
+}
+
+// No SA_RESTART: a wait ends with EINTR, so the hold text is shown again after a continue. Each
+// handler runs with every caught signal blocked, SIGTTOU among them, so that none interleaves
+// with another and the terminal's settings are never changed from the background by a handler:
+// may_set_terminal is asked first. A signal ignored by whoever started us stays ignored.
+void catch_each(bool job_control)
+{
+    collect_caught_signals();
+    for (std::size_t i = 0; i < caught_count; ++i) {
+        int signal_number = caught_numbers[i];
+        bool stopping = is_stopping(signal_number);
+        bool continuing = signal_number == SIGCONT;
+        if (ignored_by_parent[i] || (!job_control && (stopping || continuing))) {
+            continue;
+        }
+        struct sigaction action = {};
+        action.sa_mask = caught;
+        action.sa_handler = stopping ? on_stop_signal : continuing ? on_continue : on_ending_signal;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+} // namespace
+
+void catch_ending_signals()
+{
+    catch_each(false);
+}
+
+void hold_off_signals()
+{
+    collect_caught_signals();
+    sigprocmask(SIG_BLOCK, &caught, &before_holding_off);
+    holding_off = true;
+    catch_each(true);
+}
+
+const sigset_t* signals_while_waiting()
+{
+    return holding_off ? &before_holding_off : nullptr;
+}
+
+bool continued_since_asked()
+{
+    bool was = continued != 0;
+    continued = 0;
+    return was;
+}

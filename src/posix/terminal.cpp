@@ -1,0 +1,182 @@
+#include "terminal.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool is_terminal = false;
+termios found;
+termios key_mode;
+bool paste_switches_on = false;
+volatile std::sig_atomic_t in_session = 0;
+volatile std::sig_atomic_t handed_back = 0;
+
+constexpr char PASTE_ON[] = "\x1b[?2004h";
+constexpr char PASTE_OFF[] = "\x1b[?2004l";
+
+// The switches go to stdout, which a session with them shares the terminal with.
+void write_all(const char* text, std::size_t left)
+{
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, text, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+bool same_settings(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// TCSAFLUSH drops what was typed, but first waits for the output to drain, which a handler must
+// not: a terminal stopped by flow control would keep it there.
+bool set_key_mode()
+{
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_mode) != 0) {
+        return false;
+    }
+    if (paste_switches_on) {
+        write_all(PASTE_ON, sizeof PASTE_ON - 1);
+    }
+    return true;
+}
+
+void set_as_found(int when)
+{
+    if (paste_switches_on) {
+        write_all(PASTE_OFF, sizeof PASTE_OFF - 1);
+    }
+    tcsetattr(STDIN_FILENO, when, &found);
+}
+
+void disable(cc_t& c)
+{
+    c = _POSIX_VDISABLE;
+}
+
+} // namespace
+
+bool open_terminal()
+{
+    is_terminal = isatty(STDIN_FILENO) != 0;
+    return is_terminal;
+}
+
+bool stdin_is_terminal()
+{
+    return is_terminal;
+}
+
+bool may_set_terminal()
+{
+    if (!is_terminal) {
+        return false;
+    }
+    int saved_errno = errno;
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    bool may = group == -1 ? errno == ENOTTY : group == getpgrp();
+    errno = saved_errno;
+    return may;
+}
+
+void drop_typed_input()
+{
+    if (may_set_terminal()) {
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+}
+
+bool begin_key_session(bool paste_switches)
+{
+    if (!may_set_terminal() || tcgetattr(STDIN_FILENO, &found) != 0) {
+        return false;
+    }
+    key_mode = found;
+    key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl+S and Ctrl+Q are keys too.
+    key_mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    // A read never blocks: the wait is pselect's, which lets signals in while it waits.
+    key_mode.c_cc[VMIN] = 0;
+    key_mode.c_cc[VTIME] = 0;
+    // Ctrl+Z is a key here, as it is for the Windows pause; so are BSD's Ctrl+Y, Ctrl+T, Ctrl+O.
+    disable(key_mode.c_cc[VSUSP]);
+#if defined(VDSUSP)
+    disable(key_mode.c_cc[VDSUSP]);
+#endif
+#if defined(VSTATUS)
+    disable(key_mode.c_cc[VSTATUS]);
+#endif
+#if defined(VDISCARD)
+    disable(key_mode.c_cc[VDISCARD]);
+#endif
+    paste_switches_on = paste_switches;
+    handed_back = 0;
+    in_session = 1;
+    if (!set_key_mode()) {
+        in_session = 0;
+        return false;
+    }
+    return true;
+}
+
+void end_key_session()
+{
+    if (in_session == 0) {
+        return;
+    }
+    in_session = 0;
+    if (may_set_terminal()) {
+        set_as_found(TCSAFLUSH);
+    }
+}
+
+bool give_back_for_stop()
+{
+    if (in_session == 0 || handed_back != 0 || !may_set_terminal()) {
+        return false;
+    }
+    set_as_found(TCSANOW);
+    handed_back = 1;
+    return true;
+}
+
+bool take_key_mode_again()
+{
+    if (in_session == 0 || !may_set_terminal()) {
+        return false;
+    }
+    int saved_errno = errno;
+    termios now{};
+    bool out_of_key_mode =
+        handed_back != 0 || (tcgetattr(STDIN_FILENO, &now) == 0 && !same_settings(now, key_mode));
+    bool taken = out_of_key_mode && set_key_mode();
+    if (taken) {
+        handed_back = 0;
+    }
+    errno = saved_errno;
+    return taken;
+}
+
+void give_back_for_ending()
+{
+    if (!may_set_terminal()) {
+        return;
+    }
+    if (in_session != 0 && handed_back == 0) {
+        set_as_found(TCSANOW);
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}

@@ -1,0 +1,24 @@
+#include "wait.hpp"
+
+#include "signals.hpp"
+
+#include <cerrno>
+#include <sys/select.h>
+
+wait_result wait_readable(int fd, int ms)
+{
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        return wait_result::failed;
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // pselect, not poll: it lets the held-off signals in and blocks them again in one step.
+    int got = pselect(fd + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &limit,
+                      signals_while_waiting());
+    if (got < 0) {
+        return errno == EINTR ? wait_result::interrupted : wait_result::failed;
+    }
+    return got == 0 ? wait_result::timed_out : wait_result::readable;
+}
