@@ -1,4 +1,6 @@
 // Runs the program on a pseudo-terminal, as a user at a console would.
+#include "pty_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -13,7 +15,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,381 +25,6 @@ namespace
 {
 
 using namespace std::chrono_literals;
-
-// Keeps a hung program from stalling the suite; never a measure of speed.
-constexpr auto PATIENCE = 20s;
-
-const std::string PROMPT = "\xCA\xE4\xC8\xEB\xB8\xC3\xD1\xA7\xC9\xFA\xB5\xC4\xCB\xC4\xC3\xC5\xB9"
-                           "\xA6\xBF\xCE\xB3\xC9\xBC\xA8:";
-const std::string RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
-                            "60\r\n\xD7\xEE\xB8\xDF\xB7\xD6\xCE\xAA"
-                            "92\r\n";
-const std::string HOLD = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
-const std::string INPUT = "85 92 78 60\n";
-
-struct settings {
-    termios t;
-};
-
-bool operator==(const settings& a, const settings& b)
-{
-    return a.t.c_iflag == b.t.c_iflag && a.t.c_oflag == b.t.c_oflag && a.t.c_cflag == b.t.c_cflag &&
-           a.t.c_lflag == b.t.c_lflag && std::memcmp(a.t.c_cc, b.t.c_cc, sizeof a.t.c_cc) == 0 &&
-           cfgetispeed(&a.t) == cfgetispeed(&b.t) && cfgetospeed(&a.t) == cfgetospeed(&b.t);
-}
-
-std::ostream& operator<<(std::ostream& out, const settings& s)
-{
-    out << std::hex << "iflag " << s.t.c_iflag << " oflag " << s.t.c_oflag << " cflag "
-        << s.t.c_cflag << " lflag " << s.t.c_lflag << " cc";
-    for (cc_t c : s.t.c_cc) {
-        out << ' ' << static_cast<unsigned>(c);
-    }
-    return out << std::dec;
-}
-
-// Locale variables for the program; a null value leaves the variable unset.
-struct locale_env {
-    const char* lc_all;
-    const char* lc_ctype;
-    const char* lang;
-    const char* locpath = nullptr;
-};
-
-// Every GBK expectation needs this: the test's own environment may well be UTF-8.
-constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
-
-// The program itself, or through the emulator of a cross build.
-void start_program()
-{
-    if (*EMULATOR != '\0') {
-        execlp(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
-    } else {
-        execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
-    }
-}
-
-void set_or_unset(const char* name, const char* value)
-{
-    if (value != nullptr) {
-        setenv(name, value, 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
-struct streams {
-    int in = -1; // the terminal, unless a pipe end is given
-    int out = -1;
-    int err = -1;
-    bool nonblocking = false;   // the terminal left non-blocking by an earlier program
-    bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
-    const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
-    bool ignore_sigpipe = false;
-    bool out_write_only = false; // stdout the same terminal, opened write-only: > $(tty)
-};
-
-enum class job { none, foreground, ignoring_stop };
-
-class console
-{
-  public:
-    explicit console(const locale_env& locale = GBK_LOCALE, streams redirected = {},
-                     job as = job::none)
-    {
-        bool as_job = as != job::none;
-        int report[2] = {-1, -1};
-        if (as_job && pipe(report) != 0) {
-            return;
-        }
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        if (pid_ == 0) {
-            // As a login shell starts it, whatever this test was started with.
-            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
-                signal(signal_number, SIG_DFL);
-            }
-            if (redirected.ignore_sigpipe) {
-                signal(SIGPIPE, SIG_IGN);
-            }
-            if (redirected.out_write_only) {
-                int out = open(ttyname(STDIN_FILENO), O_WRONLY);
-                dup2(out, STDOUT_FILENO);
-                close(out);
-            }
-            set_or_unset("LC_ALL", locale.lc_all);
-            set_or_unset("LC_CTYPE", locale.lc_ctype);
-            set_or_unset("LANG", locale.lang);
-            set_or_unset("LOCPATH", locale.locpath);
-            set_or_unset("TERM", redirected.term);
-            if (redirected.in >= 0) {
-                dup2(redirected.in, STDIN_FILENO);
-            }
-            if (redirected.out >= 0) {
-                dup2(redirected.out, STDOUT_FILENO);
-            }
-            if (redirected.err >= 0) {
-                dup2(redirected.err, STDERR_FILENO);
-            }
-            if (redirected.nonblocking) {
-                fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
-            }
-            if (redirected.min_zero) {
-                termios t{};
-                tcgetattr(STDIN_FILENO, &t);
-                t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-                t.c_cc[VMIN] = 0;
-                t.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &t);
-            }
-            if (as_job) {
-                run_as_job(report[1], as == job::ignoring_stop);
-            }
-            start_program();
-            _exit(127);
-        }
-        if (as_job) {
-            close(report[1]);
-            if (read(report[0], &job_, sizeof job_) != sizeof job_) {
-                job_ = -1;
-            }
-            close(report[0]);
-        }
-        // Holding the terminal open keeps its settings readable after the program has ended.
-        if (pid_ > 0) {
-            terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-        }
-    }
-
-    ~console()
-    {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(terminal_);
-        close(master_);
-    }
-
-    console(const console&) = delete;
-    console& operator=(const console&) = delete;
-
-    bool started() const
-    {
-        return pid_ > 0 && terminal_ >= 0;
-    }
-
-    void type(const std::string& keys)
-    {
-        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    }
-
-    // Everything the terminal has shown, once `text` is among it.
-    std::string screen_until(const std::string& text)
-    {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (screen_.find(text) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 100) == 1) {
-                char buffer[256];
-                ssize_t n = read(master_, buffer, sizeof buffer);
-                if (n > 0) {
-                    screen_.append(buffer, static_cast<std::size_t>(n));
-                }
-            }
-        }
-        return screen_;
-    }
-
-    // The exit status, or -1 when the program has not ended within PATIENCE.
-    int wait_status()
-    {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (has_ended()) {
-                drain();
-                return status_;
-            }
-            drain();
-            usleep(10000);
-        }
-        return -1;
-    }
-
-    // Whether the program has ended, without waiting; its status is then kept.
-    bool has_ended()
-    {
-        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
-            ended_ = true;
-        }
-        return ended_;
-    }
-
-    int status() const
-    {
-        return status_;
-    }
-
-    void set_terminal_settings(const settings& s) const
-    {
-        tcsetattr(terminal_, TCSANOW, &s.t);
-    }
-
-    settings terminal_settings() const
-    {
-        settings s{};
-        tcgetattr(terminal_, &s.t);
-        return s;
-    }
-
-    void send(int signal_number) const
-    {
-        kill(pid_, signal_number);
-    }
-
-    // The program's own process, when it runs as a job.
-    pid_t job() const
-    {
-        return job_;
-    }
-
-    // The state letter of the job in /proc, such as 'S' or 'T' (stopped).
-    char job_state() const
-    {
-        std::string path = "/proc/" + std::to_string(job_) + "/stat";
-        FILE* stat = std::fopen(path.c_str(), "r");
-        char state = '?';
-        if (stat != nullptr) {
-            // pid (comm) state ...
-            if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1) {
-                state = '?';
-            }
-            std::fclose(stat);
-        }
-        return state;
-    }
-
-    // Waits until the job's state is `state`.
-    bool job_becomes(char state) const
-    {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (job_state() != state) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
-    }
-
-    // Waits until the terminal's local modes, masked, are `want`.
-    bool lflag_becomes(tcflag_t mask, tcflag_t want) const
-    {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while ((terminal_settings().t.c_lflag & mask) != want) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
-    }
-
-    // Bytes queued for whatever reads the terminal next, a line not yet ended included.
-    int unread_input() const
-    {
-        settings now = terminal_settings();
-        settings raw = now;
-        raw.t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        tcsetattr(terminal_, TCSANOW, &raw.t);
-        int pending = -1;
-        ioctl(terminal_, FIONREAD, &pending);
-        tcsetattr(terminal_, TCSANOW, &now.t);
-        return pending;
-    }
-
-    const std::string& screen() const
-    {
-        return screen_;
-    }
-
-  private:
-    // As a job-control shell would: the program in a process group of its own, in the
-    // foreground, so that a stop signal stops it. This process waits and passes its end on.
-    [[noreturn]] static void run_as_job(int report_fd, bool ignoring_stop)
-    {
-        pid_t program = fork();
-        if (program == 0) {
-            if (ignoring_stop) {
-                signal(SIGTSTP, SIG_IGN);
-            }
-            setpgid(0, 0);
-            signal(SIGTTOU, SIG_IGN);
-            tcsetpgrp(STDIN_FILENO, getpid());
-            signal(SIGTTOU, SIG_DFL);
-            close(report_fd);
-            start_program();
-            _exit(127);
-        }
-        setpgid(program, program);
-        if (write(report_fd, &program, sizeof program) != sizeof program) {
-            _exit(126);
-        }
-        close(report_fd);
-        int status = 0;
-        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (WIFSIGNALED(status)) {
-            signal(WTERMSIG(status), SIG_DFL);
-            raise(WTERMSIG(status));
-        }
-        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
-    }
-
-    void drain()
-    {
-        char buffer[256];
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, 0) == 1) {
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            screen_.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-
-    pid_t pid_ = -1;
-    pid_t job_ = -1;
-    int master_ = -1;
-    int terminal_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-    std::string screen_;
-};
-
-// Each table row names its test, and is printed as that name.
-template <typename Row> std::string case_name(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
-
-template <typename Row>
-requires requires(const Row& row)
-{
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-// Whether the program still waits, some time after it could have ended.
-bool still_waits(console& c)
-{
-    usleep(300000);
-    return !c.has_ended();
-}
 
 struct hold_end {
     const char* name;
@@ -469,44 +95,6 @@ TEST(hold, follows_an_input_error_so_that_it_can_be_read)
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
-}
-
-struct pipe_ends {
-    int read_end = -1;
-    int write_end = -1;
-
-    pipe_ends()
-    {
-        int fds[2];
-        // Not inherited: only the end handed to the program as a stream reaches it.
-        if (pipe2(fds, O_CLOEXEC) == 0) {
-            read_end = fds[0];
-            write_end = fds[1];
-        }
-    }
-    ~pipe_ends()
-    {
-        close_write();
-        close(read_end);
-    }
-    void close_write()
-    {
-        if (write_end >= 0) {
-            close(write_end);
-            write_end = -1;
-        }
-    }
-};
-
-std::string read_all(int fd)
-{
-    std::string all;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
-        all.append(buffer, static_cast<std::size_t>(n));
-    }
-    return all;
 }
 
 const std::string PLAIN_RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
@@ -670,6 +258,178 @@ TEST(hold, waits_on_a_non_blocking_terminal_without_spinning)
     c.wait_status();
 }
 
+const std::string READ_FAILED = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCA\xE4\xC8\xEB";
+const std::string PASTE_ON = "\x1b[?2004h";
+const std::string PASTE_OFF = "\x1b[?2004l";
+
+struct session_case {
+    const char* name;
+    bool holds; // stdout the terminal too, or a pipe
+};
+
+class own_session : public testing::TestWithParam<session_case>
+{
+};
+
+// A terminal that is not the controlling one, as under `setsid -w`: no job control applies, so
+// the program sets it, and hands it back with nothing typed left over.
+TEST_P(own_session, leaves_the_terminal_as_found)
+{
+    const session_case& sc = GetParam();
+    pipe_ends out;
+    console c(GBK_LOCALE, {.out = sc.holds ? -1 : out.write_end}, job::own_session);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    out.close_write();
+    settings before = c.terminal_settings();
+    c.type(INPUT + "touch LEAK\n");
+    if (sc.holds) {
+        c.screen_until(HOLD);
+        ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+        c.type("x");
+    }
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(setsid, own_session,
+                         testing::Values(session_case{"with_the_hold", true},
+                                         session_case{"without_the_hold", false}),
+                         case_name<session_case>);
+
+// Started in the background, as `cmd &` from a script: its reads fail, and the foreground's
+// terminal is not ours to set.
+TEST(hold, leaves_the_terminal_alone_from_the_background)
+{
+    console c(GBK_LOCALE, {.term = "xterm-256color"}, job::background);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    settings before = c.terminal_settings();
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n" + READ_FAILED + "\r\n") << "no hold text, no switch";
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
+// The session leader's group is orphaned, as under `xterm -e`: the kernel drops a stop sent to it.
+TEST(hold, goes_on_when_the_kernel_discards_a_stop)
+{
+    console c(GBK_LOCALE, {.term = "xterm-256color"});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD;
+    ASSERT_EQ(c.screen_until(shown), shown);
+    c.send(SIGTSTP);
+    shown += PASTE_OFF + PASTE_ON;
+    EXPECT_EQ(c.screen_until(shown), shown) << "handed back for the stop, then key mode again";
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
+struct ending_case {
+    const char* name;
+    int signal_number;
+};
+
+class ending_while_typing : public testing::TestWithParam<ending_case>
+{
+};
+
+// A line typed but not yet ended is dropped, not handed to the shell, when a signal ends us.
+TEST_P(ending_while_typing, leaves_nothing_for_the_shell)
+{
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type("1 2 touch LEAK");
+    c.screen_until(PROMPT + "\r\n1 2 touch LEAK");
+    c.send(GetParam().signal_number);
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), GetParam().signal_number);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(reading, ending_while_typing,
+                         testing::Values(ending_case{"sigterm", SIGTERM},
+                                         ending_case{"sighup", SIGHUP},
+                                         ending_case{"sigusr2", SIGUSR2},
+                                         ending_case{"sigalrm", SIGALRM}),
+                         case_name<ending_case>);
+
+// Bytes from `fd` until `text` is among them.
+std::string read_until(int fd, const std::string& text)
+{
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        ssize_t n = poll(&p, 1, 100) == 1 ? read(fd, buffer, sizeof buffer) : 0;
+        if (n > 0) {
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    return got;
+}
+
+// `> /dev/pts/M` while a shell waits in M: the key would come from our own terminal, so no hold,
+// and M's shell keeps its bracketed paste.
+TEST(no_hold, when_stdout_is_another_terminal)
+{
+    int other_master = -1;
+    int other = -1;
+    ASSERT_EQ(openpty(&other_master, &other, nullptr, nullptr, nullptr), 0);
+    console c(GBK_LOCALE, {.out = other, .term = "xterm-256color"});
+    ASSERT_TRUE(c.started());
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "ends without a key; status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // After all that the program wrote there.
+    ASSERT_EQ(write(other, "END", 3), 3);
+    EXPECT_EQ(read_until(other_master, "END"), PROMPT + "\r\n" + RESULTS + "END");
+    EXPECT_EQ(c.screen(), "85 92 78 60\r\n");
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+    close(other);
+    close(other_master);
+}
+
+// Without the hold a paste in parts is dropped to its end, as after the key.
+TEST(no_hold, leaves_nothing_of_a_paste_in_parts_for_the_shell)
+{
+    pipe_ends out;
+    console c(GBK_LOCALE, {.out = out.write_end});
+    ASSERT_TRUE(c.started());
+    out.close_write();
+    char prompt[64];
+    ASSERT_EQ(read(out.read_end, prompt, PROMPT.size() + 1),
+              static_cast<ssize_t>(PROMPT.size() + 1));
+    settings before = c.terminal_settings();
+    c.type(INPUT + "abc\r");
+    usleep(50000);
+    c.type("echo LEAK\r");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
 } // namespace
 
 namespace
@@ -693,18 +453,26 @@ char LOCALES[4096];
 class terminal_form : public testing::TestWithParam<locale_case>
 {
   protected:
+    // One folder for each process, since ctest runs the cases side by side.
     static void SetUpTestSuite()
     {
         ASSERT_NE(getcwd(LOCALES, sizeof LOCALES - 64), nullptr);
         std::strcat(LOCALES, "/hold_test_locales");
         mkdir(LOCALES, 0755);
-        // A copy, not a link: an emulator may look for absolute paths in its own root first.
-        std::filesystem::path plain = std::filesystem::path(LOCALES) / "plain";
+        std::strcat(LOCALES, ("/" + std::to_string(getpid())).c_str());
         std::error_code error;
-        std::filesystem::remove_all(plain, error);
-        std::filesystem::copy(C_UTF8_LOCALE, plain, std::filesystem::copy_options::recursive,
-                              error);
+        std::filesystem::remove_all(LOCALES, error);
+        mkdir(LOCALES, 0755);
+        // A copy, not a link: an emulator may look for absolute paths in its own root first.
+        std::filesystem::copy(C_UTF8_LOCALE, std::filesystem::path(LOCALES) / "plain",
+                              std::filesystem::copy_options::recursive, error);
         ASSERT_FALSE(error) << error.message();
+    }
+
+    static void TearDownTestSuite()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(LOCALES, error);
     }
 };
 
@@ -891,13 +659,15 @@ TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
 
     std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
     for (int stop = 0; stop < sc.stops; ++stop) {
-        kill(c.job(), sc.signal_number);
+        c.send_to_job(sc.signal_number);
         ASSERT_TRUE(c.job_becomes('T')) << "stops";
         EXPECT_EQ(c.terminal_settings(), before) << "the terminal as it was, while stopped";
         if (sc.typed_while) {
             c.type("x");
+            // Echoed, so it is in the terminal's queue before the continue.
+            ASSERT_EQ(c.screen_until(shown + "x"), shown + "x");
         }
-        kill(c.job(), SIGCONT);
+        c.send_to_job(SIGCONT);
         ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
         shown += (sc.typed_while ? "x\r\n" : "\r\n") + HOLD;
         EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
@@ -948,7 +718,7 @@ TEST(hold, stays_running_when_stop_signals_were_ignored)
     c.type(INPUT);
     c.screen_until(HOLD);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
-    kill(c.job(), SIGTSTP);
+    c.send_to_job(SIGTSTP);
     // A stopped program would not take this key, and the wait would run out.
     c.type("x");
     int status = c.wait_status();
@@ -1011,8 +781,27 @@ TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
     EXPECT_EQ(c.unread_input(), 0) << "the end of the sequence is not left for the shell";
 }
 
-const std::string PASTE_ON = "\x1b[?2004h";
-const std::string PASTE_OFF = "\x1b[?2004l";
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+// A bracketed paste: its start and `head`, then `body` in pieces of `piece` bytes, then `tail` and
+// its end mark.
+std::vector<std::string> paste_in_pieces(const std::string& head, const std::string& body,
+                                         std::size_t piece, const std::string& tail)
+{
+    std::vector<std::string> parts{"\x1b[200~" + head};
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        parts.push_back(body.substr(at, piece));
+    }
+    parts.push_back(tail + "\x1b[201~");
+    return parts;
+}
 
 struct split_keys {
     const char* name;
@@ -1054,7 +843,14 @@ INSTANTIATE_TEST_SUITE_P(
         split_keys{"paste_150ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 150},
         split_keys{"paste_600ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 600},
         split_keys{"paste_end_mark_split", {"\x1b[200~echo one\r\x1b[20", "1~"}, 300},
-        split_keys{"escape_sequence_70ms_apart", {"\x1b", "[", "A"}, 70}),
+        split_keys{"escape_sequence_70ms_apart", {"\x1b", "[", "A"}, 70},
+        // Over a slow link: 90 bytes, two at a time, for 7 s.
+        split_keys{"paste_dripping_for_7s", paste_in_pieces("", repeated("echo LEAK\r", 9), 2, ""),
+                   160},
+        // tmux passes an end mark inside the buffer through; the rest of the paste still comes.
+        split_keys{"inner_end_mark_then_more",
+                   paste_in_pieces("abc\x1b[201~", repeated("x", 34) + "\r", 1, "echo LEAK\r"),
+                   50}),
     case_name<split_keys>);
 
 TEST(hold, leaves_bracketed_paste_alone_on_a_dumb_terminal)
@@ -1081,11 +877,11 @@ TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
     c.screen_until(HOLD);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
 
-    kill(c.job(), SIGSTOP);
+    c.send_to_job(SIGSTOP);
     ASSERT_TRUE(c.job_becomes('T'));
     // As a shell puts its own settings back when its job stops.
     c.set_terminal_settings(before);
-    kill(c.job(), SIGCONT);
+    c.send_to_job(SIGCONT);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
     EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
               PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD);
@@ -1183,12 +979,12 @@ TEST(hold, leaves_the_terminal_as_it_was_whenever_a_stop_lands)
         // nothing more follows it.
         int delay_us = run % 2 == 0 ? run % 5 * 100 : 95000 + run / 2 % 100 * 100;
         usleep(static_cast<useconds_t>(delay_us));
-        kill(c.job(), SIGTSTP);
+        c.send_to_job(SIGTSTP);
         bool key_owed = false;
         auto deadline = std::chrono::steady_clock::now() + PATIENCE;
         while (!c.has_ended() && std::chrono::steady_clock::now() < deadline) {
             if (c.job_state() == 'T') {
-                kill(c.job(), SIGCONT);
+                c.send_to_job(SIGCONT);
                 key_owed = true;
             } else if (key_owed && (c.terminal_settings().t.c_lflag & ICANON) == 0) {
                 // Back at the hold, which dropped the first key: press another.

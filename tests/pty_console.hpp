@@ -1,0 +1,466 @@
+#pragma once
+// The program on a pseudo-terminal, as a user at a console would run it: the harness of
+// hold_test.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Keeps a hung program from stalling the suite; never a measure of speed.
+constexpr auto PATIENCE = std::chrono::seconds(20);
+
+const std::string PROMPT = "\xCA\xE4\xC8\xEB\xB8\xC3\xD1\xA7\xC9\xFA\xB5\xC4\xCB\xC4\xC3\xC5\xB9"
+                           "\xA6\xBF\xCE\xB3\xC9\xBC\xA8:";
+const std::string RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
+                            "60\r\n\xD7\xEE\xB8\xDF\xB7\xD6\xCE\xAA"
+                            "92\r\n";
+const std::string HOLD = "\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .";
+const std::string INPUT = "85 92 78 60\n";
+
+struct settings {
+    termios t;
+};
+
+bool operator==(const settings& a, const settings& b)
+{
+    return a.t.c_iflag == b.t.c_iflag && a.t.c_oflag == b.t.c_oflag && a.t.c_cflag == b.t.c_cflag &&
+           a.t.c_lflag == b.t.c_lflag && std::memcmp(a.t.c_cc, b.t.c_cc, sizeof a.t.c_cc) == 0 &&
+           cfgetispeed(&a.t) == cfgetispeed(&b.t) && cfgetospeed(&a.t) == cfgetospeed(&b.t);
+}
+
+std::ostream& operator<<(std::ostream& out, const settings& s)
+{
+    out << std::hex << "iflag " << s.t.c_iflag << " oflag " << s.t.c_oflag << " cflag "
+        << s.t.c_cflag << " lflag " << s.t.c_lflag << " cc";
+    for (cc_t c : s.t.c_cc) {
+        out << ' ' << static_cast<unsigned>(c);
+    }
+    return out << std::dec;
+}
+
+// Locale variables for the program; a null value leaves the variable unset.
+struct locale_env {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    const char* locpath = nullptr;
+};
+
+// Every GBK expectation needs this: the test's own environment may well be UTF-8.
+constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
+
+// The program itself, or through the emulator of a cross build.
+void start_program()
+{
+    if (*EMULATOR != '\0') {
+        execlp(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
+    } else {
+        execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
+    }
+}
+
+void set_or_unset(const char* name, const char* value)
+{
+    if (value != nullptr) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+struct streams {
+    int in = -1; // the terminal, unless a pipe end is given
+    int out = -1;
+    int err = -1;
+    bool nonblocking = false;   // the terminal left non-blocking by an earlier program
+    bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
+    const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
+    bool ignore_sigpipe = false;
+    bool out_write_only = false; // stdout the same terminal, opened write-only: > $(tty)
+};
+
+// How the program runs beside the process that forkpty made, the terminal's session leader.
+enum class job {
+    none,          // it is that process, the session leader
+    foreground,    // in a process group of its own, in the foreground, as a shell runs a job
+    ignoring_stop, // the same, with SIGTSTP ignored
+    background,    // in a group of its own, not in the foreground, with SIGTTIN ignored
+    own_session,   // in a session of its own: the terminal is not its controlling one
+};
+
+class console
+{
+  public:
+    explicit console(const locale_env& locale = GBK_LOCALE, streams redirected = {},
+                     job as = job::none)
+    {
+        bool as_job = as != job::none;
+        int report[2] = {-1, -1};
+        if (as_job && pipe(report) != 0) {
+            return;
+        }
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            // As a login shell starts it, whatever this test was started with.
+            for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
+                signal(signal_number, SIG_DFL);
+            }
+            if (redirected.ignore_sigpipe) {
+                signal(SIGPIPE, SIG_IGN);
+            }
+            if (redirected.out_write_only) {
+                int out = open(ttyname(STDIN_FILENO), O_WRONLY);
+                dup2(out, STDOUT_FILENO);
+                close(out);
+            }
+            set_or_unset("LC_ALL", locale.lc_all);
+            set_or_unset("LC_CTYPE", locale.lc_ctype);
+            set_or_unset("LANG", locale.lang);
+            set_or_unset("LOCPATH", locale.locpath);
+            set_or_unset("TERM", redirected.term);
+            if (redirected.in >= 0) {
+                dup2(redirected.in, STDIN_FILENO);
+            }
+            if (redirected.out >= 0) {
+                dup2(redirected.out, STDOUT_FILENO);
+            }
+            if (redirected.err >= 0) {
+                dup2(redirected.err, STDERR_FILENO);
+            }
+            if (redirected.nonblocking) {
+                fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            }
+            if (redirected.min_zero) {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+                t.c_cc[VMIN] = 0;
+                t.c_cc[VTIME] = 0;
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
+            }
+            if (as_job) {
+                run_as_job(report[1], as);
+            }
+            start_program();
+            _exit(127);
+        }
+        if (as_job) {
+            close(report[1]);
+            if (read(report[0], &job_, sizeof job_) != sizeof job_) {
+                job_ = -1;
+            }
+            close(report[0]);
+        }
+        // Holding the terminal open keeps its settings readable after the program has ended.
+        if (pid_ > 0) {
+            terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+        }
+    }
+
+    ~console()
+    {
+        if (pid_ > 0 && !ended_) {
+            send_to_job(SIGKILL);
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(terminal_);
+        close(master_);
+    }
+
+    console(const console&) = delete;
+    console& operator=(const console&) = delete;
+
+    bool started() const
+    {
+        return pid_ > 0 && terminal_ >= 0;
+    }
+
+    void type(const std::string& keys)
+    {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+
+    // Everything the terminal has shown, once `text` is among it.
+    std::string screen_until(const std::string& text)
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (screen_.find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 100) == 1) {
+                char buffer[256];
+                ssize_t n = read(master_, buffer, sizeof buffer);
+                if (n > 0) {
+                    screen_.append(buffer, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        return screen_;
+    }
+
+    // The exit status, or -1 when the program has not ended within PATIENCE.
+    int wait_status()
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (has_ended()) {
+                drain();
+                return status_;
+            }
+            drain();
+            usleep(10000);
+        }
+        return -1;
+    }
+
+    // Whether the program has ended, without waiting; its status is then kept.
+    bool has_ended()
+    {
+        if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = true;
+        }
+        return ended_;
+    }
+
+    int status() const
+    {
+        return status_;
+    }
+
+    void set_terminal_settings(const settings& s) const
+    {
+        tcsetattr(terminal_, TCSANOW, &s.t);
+    }
+
+    settings terminal_settings() const
+    {
+        settings s{};
+        tcgetattr(terminal_, &s.t);
+        return s;
+    }
+
+    // Never to an id of 0 or -1, which would reach every process.
+    void send(int signal_number) const
+    {
+        if (pid_ > 0) {
+            kill(pid_, signal_number);
+        }
+    }
+
+    void send_to_job(int signal_number) const
+    {
+        if (job_ > 0) {
+            kill(job_, signal_number);
+        }
+    }
+
+    // The program's own process, when it runs as a job.
+    pid_t job() const
+    {
+        return job_;
+    }
+
+    // The state letter of the job in /proc, such as 'S' or 'T' (stopped).
+    char job_state() const
+    {
+        std::string path = "/proc/" + std::to_string(job_) + "/stat";
+        FILE* stat = std::fopen(path.c_str(), "r");
+        char state = '?';
+        if (stat != nullptr) {
+            // pid (comm) state ...
+            if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1) {
+                state = '?';
+            }
+            std::fclose(stat);
+        }
+        return state;
+    }
+
+    // Waits until the job's state is `state`.
+    bool job_becomes(char state) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (job_state() != state) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
+    // Waits until the terminal's local modes, masked, are `want`.
+    bool lflag_becomes(tcflag_t mask, tcflag_t want) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while ((terminal_settings().t.c_lflag & mask) != want) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
+    // Bytes queued for whatever reads the terminal next, a line not yet ended included.
+    int unread_input() const
+    {
+        settings now = terminal_settings();
+        settings raw = now;
+        raw.t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        tcsetattr(terminal_, TCSANOW, &raw.t);
+        int pending = -1;
+        ioctl(terminal_, FIONREAD, &pending);
+        tcsetattr(terminal_, TCSANOW, &now.t);
+        return pending;
+    }
+
+    const std::string& screen() const
+    {
+        return screen_;
+    }
+
+  private:
+    // As a job-control shell would: the program in a process group of its own, so that a stop
+    // signal stops it. This process waits and passes its end on.
+    [[noreturn]] static void run_as_job(int report_fd, enum job as)
+    {
+        pid_t program = fork();
+        if (program == 0) {
+            if (as == job::ignoring_stop) {
+                signal(SIGTSTP, SIG_IGN);
+            }
+            if (as == job::own_session) {
+                setsid();
+            } else {
+                setpgid(0, 0);
+            }
+            if (as == job::background) {
+                // Its reads then fail at once, as in a group that no shell watches.
+                signal(SIGTTIN, SIG_IGN);
+            } else if (as != job::own_session) {
+                signal(SIGTTOU, SIG_IGN);
+                tcsetpgrp(STDIN_FILENO, getpid());
+                signal(SIGTTOU, SIG_DFL);
+            }
+            close(report_fd);
+            start_program();
+            _exit(127);
+        }
+        if (as != job::own_session) {
+            setpgid(program, program);
+        }
+        if (write(report_fd, &program, sizeof program) != sizeof program) {
+            _exit(126);
+        }
+        close(report_fd);
+        int status = 0;
+        while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            raise(WTERMSIG(status));
+        }
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
+    }
+
+    void drain()
+    {
+        char buffer[256];
+        pollfd p{master_, POLLIN, 0};
+        while (poll(&p, 1, 0) == 1) {
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            screen_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    pid_t pid_ = -1;
+    pid_t job_ = -1;
+    int master_ = -1;
+    int terminal_ = -1;
+    bool ended_ = false;
+    int status_ = 0;
+    std::string screen_;
+};
+
+// Each table row names its test, and is printed as that name.
+template <typename Row> std::string case_name(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
+template <typename Row>
+requires requires(const Row& row)
+{
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// Whether the program still waits, some time after it could have ended.
+bool still_waits(console& c)
+{
+    usleep(300000);
+    return !c.has_ended();
+}
+
+struct pipe_ends {
+    int read_end = -1;
+    int write_end = -1;
+
+    pipe_ends()
+    {
+        int fds[2];
+        // Not inherited: only the end handed to the program as a stream reaches it.
+        if (pipe2(fds, O_CLOEXEC) == 0) {
+            read_end = fds[0];
+            write_end = fds[1];
+        }
+    }
+    ~pipe_ends()
+    {
+        close_write();
+        close(read_end);
+    }
+    void close_write()
+    {
+        if (write_end >= 0) {
+            close(write_end);
+            write_end = -1;
+        }
+    }
+};
+
+std::string read_all(int fd)
+{
+    std::string all;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        all.append(buffer, static_cast<std::size_t>(n));
+    }
+    return all;
+}
+
+} // namespace
