@@ -97,8 +97,8 @@ cmake -DEXE="$exe" -DOBJDUMP="$(command -v i686-w64-mingw32-objdump)" \
 export WINEPREFIX=$work/wine/prefix HOME=$work/wine/home WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wine=$(command -v wine)
-cmake -DACTION=start -DWINE="$wine" -DPAUSE_TEXT="$work/pause.txt" -P tests/wine_server.cmake
-cmake -DPROGRAM="$exe" -DEMULATOR="$wine" -DWINDOWS=ON -DPAUSE_TEXT="$work/pause.txt" \
+cmake -DACTION=start -DWINE="$wine" -P tests/wine_server.cmake
+cmake -DPROGRAM="$exe" -DEMULATOR="$wine" -DWINDOWS=ON \
   -DCASES=tests/cases -DNAME=main_path -DWORK="$work/cases" -P tests/run_case.cmake ||
   fail "the zipped exe on the main case under wine"
 cmake -DACTION=stop -P tests/wine_server.cmake

@@ -259,6 +259,81 @@ if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" ==
   failures=$((failures + 1))
 fi
 
+# A COMSPEC that is relative or names no file is not used: nothing is searched for.
+for comspec in cmd.exe 'C:\nonexistent\cmd.exe'; do
+  in_cmd "comspec_$(echo "$comspec" | tr -c 'a-z\n' _)" \
+    "cls & cd /d $(winpath "$plant") & set COMSPEC=$comspec& "
+  type_lines '85 92 78 60'
+  wait_for '请按任意键继续. . .'
+  sleep 1
+  echo "--- COMSPEC=$comspec, $locale: the screen at the hold"
+  lines
+  never_shown "COMSPEC=$comspec" PLANTED "the planted cmd.exe ran"
+  if [ "$(lines | tail -n 1)" != '请按任意键继续. . .' ]; then
+    echo "COMSPEC=$comspec: no pause after the program's lines" >&2
+    failures=$((failures + 1))
+  fi
+done
+
+# A command for cmd in a session of its own: `cmd /c 'COMMANDS'`, then the exit status.
+cmd_c() { # name, commands
+  session=$1
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' cmd /c '$2'; echo \"[exit \$?]\"; sleep 600"
+}
+
+results_gbk=$work/results.gbk
+printf '%s\r\n' "$prompt" '最低分为60' '最高分为92' | iconv -f UTF-8 -t GBK >"$results_gbk"
+expect_results_file() { # name, file
+  if ! cmp -s "$results_gbk" "$2"; then
+    echo "$1: the file is not the program's lines alone" >&2
+    od -c "$2" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+# Input and output redirected: the file holds the program's GBK lines, whatever the code page.
+in=$work/scores.txt
+printf '85 92 78 60\r\n' >"$in"
+for cp in 65001 437 936; do
+  out=$work/$locale.redirected_$cp.txt
+  rm -f "$out"
+  cmd_c "redirected_$cp" "chcp $cp >nul & $(winpath "$exe") <$(winpath "$in") >$(winpath "$out")"
+  wait_for '[exit 0]'
+  expect_results_file "redirected_$cp" "$out"
+done
+
+# Output to a file, input from the console: the hold text is on the screen, not in the file.
+out=$work/$locale.to_file.txt
+rm -f "$out"
+cmd_c to_file "$(winpath "$exe") >$(winpath "$out")"
+wait_until_reading
+type_lines '85 92 78 60'
+wait_for '请按任意键继续. . .'
+echo "--- to_file, $locale: the screen at the hold"
+lines
+never_shown to_file '[exit' "ended without waiting for a key"
+tmux_ send-keys -t "$session" x
+wait_for '[exit 0]'
+expect_results_file to_file "$out"
+
+# `> CON` opens the console write-only: it still gets characters, not GBK bytes at code page 437.
+cmd_c to_con "chcp 437 >nul & $(winpath "$exe") >CON"
+wait_for "$prompt"
+wait_until_reading
+type_lines '85 92 78 60'
+wait_for '请按任意键继续. . .'
+echo "--- to_con, $locale: the screen at the hold"
+lines
+# wine's cmd says first that a CON redirection is an invalid function; the program's lines follow.
+want=$(printf '%s\n' "$prompt" '85 92 78 60' '最低分为60' '最高分为92' '请按任意键继续. . .')
+if [ "$(lines | tail -n 5)" != "$want" ]; then
+  echo "to_con: the screen differs" >&2
+  failures=$((failures + 1))
+fi
+tmux_ send-keys -t "$session" x
+wait_for '[exit 0]'
+
 if [ $failures -gt 0 ]; then
   exit 1
 fi

@@ -1,7 +1,7 @@
 // Runs a program on the two named pipes that MSYS2 and Cygwin terminals give native programs,
 // with LANG set, types a line and then a key with more bytes after it, and reports what the
 // program wrote and how many typed bytes it left unread.
-//   msys_pty EXE LANG LINE_FILE PAUSE_TEXT_FILE
+//   msys_pty EXE LANG LINE_FILE HOLD_TEXT_FILE
 #include <windows.h>
 
 #include <cstdio>
@@ -53,7 +53,7 @@ bool send(HANDLE to, const std::string& bytes)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 5) {
-        std::fputs("usage: msys_pty EXE LANG LINE_FILE PAUSE_TEXT_FILE\n", stderr);
+        std::fputs("usage: msys_pty EXE LANG LINE_FILE HOLD_TEXT_FILE\n", stderr);
         return 2;
     }
     // Named as MSYS2 names them, with our process for the 16 hex digits, so that runs side by
@@ -96,13 +96,13 @@ int wmain(int argc, wchar_t** argv)
     }
 
     std::string line = contents(argv[3]);
-    std::string pause_text = contents(argv[4]);
+    std::string hold_text = contents(argv[4]);
     std::string out;
     send(keys, line);
-    // The key goes only once the pause waits for it.
+    // The key goes only once the hold text is shown.
     DWORD give_up = GetTickCount() + 30000;
-    while (out.size() < pause_text.size() ||
-           out.compare(out.size() - pause_text.size(), pause_text.size(), pause_text) != 0) {
+    while (out.size() < hold_text.size() ||
+           out.compare(out.size() - hold_text.size(), hold_text.size(), hold_text) != 0) {
         if (GetTickCount() > give_up) {
             std::fputs("the pause never came\n", stderr);
             return 2;

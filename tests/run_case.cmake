@@ -1,11 +1,10 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs the program on one case and compares its stdout, stderr and exit status byte for byte.
 #   -DPROGRAM=exe -DCASES=dir -DNAME=case -DWORK=dir
-#   [-DEMULATOR=wine -DWINDOWS=ON -DPAUSE_TEXT=file] [-DSTDIN=closed|directory|zero|digits]
+#   [-DEMULATOR=wine -DWINDOWS=ON] [-DSTDIN=closed|directory|zero|digits]
 #   [-DSTDOUT=full|closed|merged]
 # On Windows the expected text has CRLF line ends, taken from NAME.win.EXT where that exists and
-# otherwise derived from NAME.EXT, and what the command interpreter's pause prints (PAUSE_TEXT)
-# must follow ours.
+# otherwise derived from NAME.EXT.
 
 function(hex_of path out)
   file(READ "${path}" hex HEX)
@@ -90,16 +89,8 @@ endif()
 hex_of("${out_file}" got_out)
 hex_of("${err_file}" got_err)
 
-if(WINDOWS AND (NOT STDOUT OR STDOUT STREQUAL "merged"))
-  string(LENGTH "${want_out}" ours)
-  string(SUBSTRING "${got_out}" 0 ${ours} got_ours)
-  string(SUBSTRING "${got_out}" ${ours} -1 got_pause)
-  check("stdout" "${want_out}" "${got_ours}")
-  hex_of("${PAUSE_TEXT}" want_pause)
-  check("pause text after the program's" "${want_pause}" "${got_pause}")
-else()
-  check("stdout" "${want_out}" "${got_out}")
-endif()
+# Also on Windows: the hold's text goes to the console, never into the file.
+check("stdout" "${want_out}" "${got_out}")
 check("stderr" "${want_err}" "${got_err}")
 if(NOT status STREQUAL want_status)
   string(APPEND failures "exit status: expected ${want_status}, actual ${status}\n")

@@ -1,6 +1,7 @@
 // Text on Windows: characters through WriteConsoleW to a console, the locale's form to an MSYS2
 // or Cygwin terminal, GBK bytes to anything else.
 #include "console.hpp"
+#include "console_text.hpp"
 
 #include "locale_name.hpp"
 #include "shown_word.hpp"
@@ -84,11 +85,11 @@ char_decoder decoder_for(const word_bytes& word)
     }
 }
 
-bool write_console(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
+} // namespace
+
+bool write_console_text(HANDLE console, const message& m, std::int32_t number,
+                        const word_bytes* word)
 {
-    // Whatever the C stream still holds must come first.
-    std::fflush(stream);
-    HANDLE console = handle_of(stream);
     char text[LINE_SIZE];
     std::size_t word_at = 0;
     std::size_t length = render(m.gbk, number, nullptr, 0, text, &word_at);
@@ -118,13 +119,13 @@ bool write_console(std::FILE* stream, const message& m, std::int32_t number, con
     return true;
 }
 
-} // namespace
-
 bool write_message(std::FILE* stream, const message& m, std::int32_t number, const word_bytes* word)
 {
     stream_kind kind = kind_of(stream);
     if (kind == stream_kind::console) {
-        return write_console(stream, m, number, word);
+        // Whatever the C stream still holds must come first.
+        std::fflush(stream);
+        return write_console_text(handle_of(stream), m, number, word);
     }
     // An MSYS2 or Cygwin terminal shows what its locale says; text mode makes the line ends CR LF.
     text_form form =

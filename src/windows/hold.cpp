@@ -1,10 +1,14 @@
-// The hold on Windows: the command interpreter's pause, with a fresh key and nothing after it.
+// The hold on Windows: our text where the key is pressed, then the command interpreter's pause
+// for a fresh key, and nothing after it.
 #include "console.hpp"
 
 #include "byte_source.hpp"
+#include "console_text.hpp"
 #include "stream_kind.hpp"
 
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <process.h>
 
 namespace
@@ -13,24 +17,60 @@ namespace
 constexpr DWORD QUIET_MS = 100;
 constexpr DWORD MOST_MS = 1000;
 
-// Searching for cmd.exe would find one planted in the current folder first.
+// COMSPEC, where it names an existing file by its full path. Anything else might be searched
+// for, and found in the current folder first.
+bool names_a_file(const wchar_t* path)
+{
+    bool drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+                 path[1] == L':' && path[2] == L'\\';
+    bool unc = path[0] == L'\\' && path[1] == L'\\';
+    if (!drive && !unc) {
+        return false;
+    }
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The interpreter waits for the key and shows nothing: the hold text is ours.
 void run_pause()
 {
-    const char* comspec = std::getenv("COMSPEC");
-    if (comspec != nullptr && *comspec != '\0') {
-        static_cast<void>(std::system("pause"));
-        return;
+    const wchar_t* comspec = _wgetenv(L"COMSPEC");
+    wchar_t system_cmd[MAX_PATH + 16];
+    const wchar_t* interpreter = comspec;
+    if (comspec == nullptr || !names_a_file(comspec)) {
+        const wchar_t NAME[] = L"\\cmd.exe";
+        UINT length = GetSystemDirectoryW(system_cmd, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) {
+            return;
+        }
+        for (std::size_t i = 0; i < sizeof NAME / sizeof NAME[0]; ++i) {
+            system_cmd[length + i] = NAME[i];
+        }
+        interpreter = system_cmd;
     }
-    wchar_t path[MAX_PATH + 16];
-    const wchar_t NAME[] = L"\\cmd.exe";
-    UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return;
+    static_cast<void>(_wspawnl(_P_WAIT, interpreter, L"cmd.exe", L"/c", L"pause >nul", nullptr));
+}
+
+constexpr message LINE_END{"\n", "\n"};
+
+// Where whoever must press the key reads: a console or a terminal that stdout or stderr shows,
+// else the console's screen. Never a file or a pipe that they were sent to.
+void show_where_the_key_is_pressed(const message& m)
+{
+    for (std::FILE* stream : {stdout, stderr}) {
+        if (kind_of(stream) != stream_kind::other) {
+            write_message(stream, m);
+            std::fflush(stream);
+            return;
+        }
     }
-    for (std::size_t i = 0; i < sizeof NAME / sizeof NAME[0]; ++i) {
-        path[length + i] = NAME[i];
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen != INVALID_HANDLE_VALUE) {
+        write_console_text(screen, m);
+        CloseHandle(screen);
     }
-    static_cast<void>(_wspawnl(_P_WAIT, path, L"cmd.exe", L"/c", L"pause", nullptr));
 }
 
 // The rest of a paste follows the key within moments; a key held down cannot keep us long.
@@ -96,10 +136,18 @@ void hold_console()
     } else if (kind == stream_kind::cygwin_terminal) {
         drop_pipe_input(in, 0);
     }
+    // Only a console or a terminal gives the pause a key; from a file or NUL it returns at once.
+    bool asks = kind != stream_kind::other;
+    if (asks) {
+        show_where_the_key_is_pressed(HOLD_TEXT);
+    }
     run_pause();
     if (kind == stream_kind::console) {
         drop_console_input_that_follows(in);
     } else if (kind == stream_kind::cygwin_terminal) {
         drop_pipe_input(in, QUIET_MS);
+    }
+    if (asks) {
+        show_where_the_key_is_pressed(LINE_END);
     }
 }

@@ -78,13 +78,22 @@ bool is_terminal_pipe(HANDLE handle)
     return is_terminal_pipe_name(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t));
 }
 
-stream_kind kind_of_handle(HANDLE handle)
+// `> CON` opens the console write-only, and GetConsoleMode needs read access; a console write
+// needs only write access, and fails on NUL, the other character device a stream may be.
+bool writes_to_console(HANDLE handle)
+{
+    DWORD written = 0;
+    return GetFileType(handle) == FILE_TYPE_CHAR &&
+           WriteConsoleW(handle, L"", 0, &written, nullptr);
+}
+
+stream_kind kind_of_handle(HANDLE handle, bool output)
 {
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
         return stream_kind::other;
     }
-    if (GetConsoleMode(handle, &mode) != 0) {
+    if (GetConsoleMode(handle, &mode) != 0 || (output && writes_to_console(handle))) {
         return stream_kind::console;
     }
     return is_terminal_pipe(handle) ? stream_kind::cygwin_terminal : stream_kind::other;
@@ -103,7 +112,7 @@ stream_kind kind_of(std::FILE* stream)
     static stream_kind kind[3] = {};
     std::size_t slot = stream == stdin ? 0 : stream == stdout ? 1 : 2;
     if (!decided[slot]) {
-        kind[slot] = kind_of_handle(handle_of(stream));
+        kind[slot] = kind_of_handle(handle_of(stream), slot > 0);
         decided[slot] = true;
     }
     return kind[slot];
