@@ -23,6 +23,9 @@ bool answers_without_waiting(int fd)
 int byte_after_end(std::FILE* in)
 {
     int fd = fileno(in);
+    if (fd != STDIN_FILENO) {
+        return EOF;
+    }
     for (;;) {
         // A non-blocking stdin has no byte yet: wait for one rather than call it a read error.
         bool not_ready = std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -31,7 +34,7 @@ int byte_after_end(std::FILE* in)
             return EOF;
         }
         std::clearerr(in);
-        wait_result waited = wait_readable(fd, -1);
+        wait_result waited = wait_for_stdin(-1);
         if (waited == wait_result::interrupted) {
             continue;
         }

@@ -96,7 +96,7 @@ bool key_input::wait_for_key(void (*on_continue)())
         if (continued_since_asked()) {
             on_continue();
         }
-        wait_result waited = wait_readable(STDIN_FILENO, -1);
+        wait_result waited = wait_for_stdin(-1);
         if (waited == wait_result::readable) {
             if (read_some()) {
                 return true;
@@ -116,7 +116,7 @@ int key_input::next_within(int ms)
             return -1;
         }
         int left = within(ms, until);
-        wait_result waited = left > 0 ? wait_readable(STDIN_FILENO, left) : wait_result::timed_out;
+        wait_result waited = left > 0 ? wait_for_stdin(left) : wait_result::timed_out;
         if (waited == wait_result::timed_out) {
             return -1;
         }

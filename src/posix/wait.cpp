@@ -4,18 +4,17 @@
 
 #include <cerrno>
 #include <sys/select.h>
+#include <unistd.h>
 
-wait_result wait_readable(int fd, int ms)
+wait_result wait_for_stdin(int ms)
 {
-    if (fd < 0 || fd >= FD_SETSIZE) {
-        return wait_result::failed;
-    }
+    // A constant descriptor, which FD_SET checks as it compiles.
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(fd, &readable);
+    FD_SET(STDIN_FILENO, &readable);
     timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     // pselect, not poll: it lets the held-off signals in and blocks them again in one step.
-    int got = pselect(fd + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &limit,
+    int got = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &limit,
                       signals_while_waiting());
     if (got < 0) {
         return errno == EINTR ? wait_result::interrupted : wait_result::failed;

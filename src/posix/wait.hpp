@@ -2,6 +2,6 @@
 
 enum class wait_result { readable, timed_out, interrupted, failed };
 
-// Waits until `fd` can be read (or has hung up), at most `ms` milliseconds, -1 for no limit. The
+// Waits until stdin can be read (or has hung up), at most `ms` milliseconds, -1 for no limit. The
 // signals held off outside waits land only here, so none slips between a check and the wait.
-wait_result wait_readable(int fd, int ms);
+wait_result wait_for_stdin(int ms);
