@@ -1,5 +1,6 @@
 # Removes every file that install_manifest.txt lists, then each folder that the install created
-# and that is now empty. A folder holding anything else stays, and so does the prefix.
+# and that is now empty, the prefix among them when install made it. A folder holding anything
+# else stays.
 #   cmake -DMANIFEST=file -DCREATED=file -P uninstall.cmake   (DESTDIR as for the install)
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing")
