@@ -1,6 +1,8 @@
 // Unicode's character tables that decide how a word is shown, checked against the Unicode
-// Character Database by text_test.
-#include "shown_word.hpp"
+// Character Database by text_test. Written by tools/make_char_tables.py: change that, not this.
+#include "char_tables.hpp"
+
+#include <cstddef>
 
 namespace
 {

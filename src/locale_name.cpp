@@ -75,6 +75,21 @@ charset named_terminal_charset()
     return named_charset(name);
 }
 
+charset terminal_charset()
+{
+    static charset known = charset::unknown;
+    if (known == charset::unknown) {
+        known = named_terminal_charset();
+        if (known == charset::unknown) {
+            known = installed_locale_charset();
+        }
+        if (known == charset::unknown) {
+            known = charset::other;
+        }
+    }
+    return known;
+}
+
 text_form terminal_form(charset set)
 {
     switch (set) {

@@ -15,6 +15,14 @@ charset codeset_charset(const char* codeset, std::size_t length);
 // UTF-8, and an explicit LC_ALL=C as other. Unknown when the name does not say, such as an alias.
 charset named_terminal_charset();
 
+// What the installed locale of the variables says, where the name does not; each platform has
+// its own. Unknown when it cannot say.
+charset installed_locale_charset();
+
+// A terminal's character set: by the name, else by the installed locale, else other. Decided
+// once, on first use.
+charset terminal_charset();
+
 // How a terminal of that character set shows text, and how it sends what is typed.
 text_form terminal_form(charset set);
 char_decoder terminal_decoder(charset set);

@@ -95,6 +95,10 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
             result.status = read_status::read_failed;
             return result;
         }
+        if (not_integer || !digits || out_of_range) {
+            // The word is shown: how to read its bytes comes from where they came from.
+            word.source = input_read_as(in);
+        }
         if (not_integer || !digits) {
             result.status = read_status::not_integer;
             return result;

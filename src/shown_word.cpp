@@ -1,5 +1,6 @@
 #include "shown_word.hpp"
 
+#include "char_tables.hpp"
 #include "gbk.hpp"
 
 namespace
@@ -146,7 +147,7 @@ decoded ascii_char(const unsigned char* p, std::size_t)
     return p[0] < 0x80 ? decoded{1, p[0]} : decoded{0, 0};
 }
 
-char_decoder decoder_for_piped(const word_bytes& word)
+char_decoder decoder_by_content(const word_bytes& word)
 {
     auto all = static_cast<std::size_t>(word.length);
     bool past_ascii = false;

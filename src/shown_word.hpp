@@ -1,6 +1,7 @@
 #pragma once
 
 #include "score_reader.hpp"
+#include "text_form.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,19 +35,9 @@ decoded ascii_char(const unsigned char* p, std::size_t available);
 std::size_t put_utf8(char32_t c, char* out);
 
 // For a word from a file or a pipe: UTF-8 when its bytes are UTF-8 and not all ASCII, else GBK.
-char_decoder decoder_for_piped(const word_bytes& word);
+char_decoder decoder_by_content(const word_bytes& word);
 
 shown_chars decode_word(const word_bytes& word, char_decoder decode);
-
-// Whether a character is shown as '?': general categories Cc, Cf, Zl and Zp, and every
-// Default_Ignorable_Code_Point.
-bool is_hidden(char32_t c);
-
-// General categories Mn, Mc and Me.
-bool is_combining_mark(char32_t c);
-
-// How a stream shows the word's characters: GBK, UTF-8, or printable ASCII.
-enum class text_form { gbk, utf8, ascii };
 
 // Room for the shown characters in any form, "..." and a terminating zero.
 inline constexpr std::size_t SHOWN_TEXT_SIZE = 4 * SHOWN_WORD_MAX + 4;

@@ -1,15 +1,33 @@
 #include "text_render.hpp"
 
+#include "locale_name.hpp"
 #include "shown_word.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-std::size_t render(const char* format, std::int32_t number, const char* word,
-                   std::size_t word_length, char* out, std::size_t* word_at)
+namespace
+{
+
+char_decoder decoder_for(const word_bytes& word)
+{
+    switch (word.source) {
+    case read_as::terminal:
+        return terminal_decoder(terminal_charset());
+    case read_as::console:
+        return utf8_char;
+    case read_as::content:
+        break;
+    }
+    return decoder_by_content(word);
+}
+
+} // namespace
+
+std::size_t format_message(const char* format, std::int32_t number, const char* word,
+                           std::size_t word_length, char* out)
 {
     std::size_t length = 0;
-    std::size_t at = LINE_SIZE;
     for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
         if (*p != '%') {
             out[length++] = *p;
@@ -18,7 +36,6 @@ std::size_t render(const char* format, std::int32_t number, const char* word,
             length += n > 0 ? static_cast<std::size_t>(n) : 0;
             ++p;
         } else if (p[1] == 's') {
-            at = length;
             if (word_length > 0 && word_length < SHOWN_TEXT_SIZE) {
                 std::memcpy(out + length, word, word_length);
                 length += word_length;
@@ -28,22 +45,25 @@ std::size_t render(const char* format, std::int32_t number, const char* word,
             out[length++] = *p;
         }
     }
-    if (word_at != nullptr) {
-        *word_at = at < length ? at : length;
-    }
     return length;
 }
 
-bool write_in_form(std::FILE* stream, const message& m, text_form form, std::int32_t number,
-                   const word_bytes* word, char_decoder (*decoder_for)(const word_bytes&))
+std::size_t message_in_form(const message& m, text_form form, std::int32_t number,
+                            const word_bytes* word, char* out)
 {
     char shown[SHOWN_TEXT_SIZE];
     std::size_t shown_length = 0;
     if (word != nullptr) {
         shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
     }
+    return format_message(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length,
+                          out);
+}
+
+bool write_in_form(std::FILE* stream, const message& m, text_form form, std::int32_t number,
+                   const word_bytes* word)
+{
     char line[LINE_SIZE];
-    std::size_t length =
-        render(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length, line);
+    std::size_t length = message_in_form(m, form, number, word, line);
     return std::fwrite(line, 1, length, stream) == length;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target: the program's reader on arbitrary bytes, checked against a plain reference
 // built on strtoll.
+#include "char_tables.hpp"
 #include "score_reader.hpp"
 #include "shown_word.hpp"
 #include "sort_ascending.hpp"
@@ -180,7 +181,7 @@ void check_shown(const word_bytes& got, const std::string& text)
         char32_t want = got.bytes[i] < 0x80 && !is_hidden(got.bytes[i]) ? got.bytes[i] : U'?';
         require(bytewise.chars[i] == want, "a byte shown as another");
     }
-    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_for_piped(got)}) {
+    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_by_content(got)}) {
         shown_chars chars = decode_word(got, decode);
         require(chars.bytes_used <= SHOWN_WORD_MAX, "shown part longer than 32 bytes");
         require(chars.longer == longer, "wrong mark of a longer word");

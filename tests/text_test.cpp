@@ -1,4 +1,5 @@
 // The two forms of every text, and how an offending word is shown in each.
+#include "char_tables.hpp"
 #include "gbk.hpp"
 #include "messages.hpp"
 #include "shown_word.hpp"
@@ -89,7 +90,7 @@ TEST_P(shown, in_each_form)
 {
     const shown_case& c = GetParam();
     word_bytes word = word_of(c.typed);
-    char_decoder decode = c.from == source::piped           ? decoder_for_piped(word)
+    char_decoder decode = c.from == source::piped           ? decoder_by_content(word)
                           : c.from == source::utf8_terminal ? utf8_char
                           : c.from == source::gbk_terminal  ? gbk_char
                                                             : ascii_char;

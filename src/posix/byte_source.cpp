@@ -1,3 +1,5 @@
+// Standard input on POSIX: stdio's buffer, and a wait where a terminal or a non-blocking stdin
+// has no byte yet.
 #include "byte_source.hpp"
 
 #include "wait.hpp"
@@ -18,9 +20,8 @@ bool answers_without_waiting(int fd)
            now.c_cc[VMIN] == 0;
 }
 
-} // namespace
-
-int byte_after_end(std::FILE* in)
+// After getc's EOF: waits and reads again when stdin merely had no byte ready.
+int retry_after_end(std::FILE* in)
 {
     int fd = fileno(in);
     if (fd != STDIN_FILENO) {
@@ -44,4 +45,23 @@ int byte_after_end(std::FILE* in)
             return c;
         }
     }
+}
+
+} // namespace
+
+// One thread, so no stream locking.
+int next_byte(std::FILE* in)
+{
+    int c = getc_unlocked(in);
+    return c != EOF ? c : retry_after_end(in);
+}
+
+bool input_failed(std::FILE* in)
+{
+    return std::ferror(in) != 0;
+}
+
+read_as input_read_as(std::FILE* in)
+{
+    return isatty(fileno(in)) != 0 ? read_as::terminal : read_as::content;
 }

@@ -1,4 +1,5 @@
 // Console input through ReadConsoleW, so that what is typed arrives whole whatever the code page.
+#include "console_input.hpp"
 #include "byte_source.hpp"
 
 #include "shown_word.hpp"
@@ -81,13 +82,6 @@ void fill()
     }
 }
 
-} // namespace
-
-bool reads_console(std::FILE* in)
-{
-    return in == stdin && kind_of(stdin) == stream_kind::console;
-}
-
 int console_byte()
 {
     if (at == length) {
@@ -102,9 +96,38 @@ int console_byte()
     return bytes[at++];
 }
 
-bool console_failed()
+// Decided on the first read.
+enum class input_source { undecided, console, stream };
+input_source source = input_source::undecided;
+
+} // namespace
+
+// A console is read as characters and handed on as UTF-8; a file or a pipe as bytes, where
+// msvcrt's text mode already turns CR LF into LF and ends at Ctrl+Z.
+int next_byte(std::FILE* in)
 {
-    return failed;
+    if (source == input_source::undecided) {
+        bool console = in == stdin && kind_of(stdin) == stream_kind::console;
+        source = console ? input_source::console : input_source::stream;
+    }
+    return source == input_source::console ? console_byte() : std::getc(in);
+}
+
+bool input_failed(std::FILE* in)
+{
+    return failed || std::ferror(in) != 0;
+}
+
+read_as input_read_as(std::FILE* in)
+{
+    switch (in == stdin ? kind_of(stdin) : stream_kind::other) {
+    case stream_kind::console:
+        return read_as::console;
+    case stream_kind::cygwin_terminal:
+        return read_as::terminal;
+    default:
+        return read_as::content;
+    }
 }
 
 void finish_console_line()

@@ -2,7 +2,7 @@
 // for a fresh key, and nothing after it.
 #include "console.hpp"
 
-#include "byte_source.hpp"
+#include "console_input.hpp"
 #include "console_text.hpp"
 #include "stream_kind.hpp"
 
