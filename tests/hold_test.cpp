@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -467,7 +469,17 @@ class terminal_form : public testing::TestWithParam<locale_case>
         std::filesystem::copy(C_UTF8_LOCALE, std::filesystem::path(LOCALES) / "plain",
                               std::filesystem::copy_options::recursive, error);
         ASSERT_FALSE(error) << error.message();
+        // The copy is in the build machine's byte order, which a big-endian target cannot load.
+        setenv("LOCPATH", LOCALES, 1);
+        locale_t plain = newlocale(LC_CTYPE_MASK, "plain", nullptr);
+        unsetenv("LOCPATH");
+        plain_loads = plain != nullptr;
+        if (plain != nullptr) {
+            freelocale(plain);
+        }
     }
+
+    static bool plain_loads;
 
     static void TearDownTestSuite()
     {
@@ -476,9 +488,14 @@ class terminal_form : public testing::TestWithParam<locale_case>
     }
 };
 
+bool terminal_form::plain_loads = false;
+
 TEST_P(terminal_form, follows_the_locale)
 {
     const locale_case& lc = GetParam();
+    if (lc.env.locpath != nullptr && lc.utf8 && !plain_loads) {
+        GTEST_SKIP() << "the copied locale does not load here (another byte order)";
+    }
     console c(lc.env);
     ASSERT_TRUE(c.started());
     const std::string& prompt = lc.utf8 ? UTF8_PROMPT : PROMPT;
