@@ -28,6 +28,16 @@ namespace
 
 using namespace std::chrono_literals;
 
+// A key at the hold: the program ends normally and leaves the terminal as it was.
+void press_key_and_expect_the_end(console& c, const settings& before)
+{
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
 struct hold_end {
     const char* name;
     std::string keys;  // typed at the hold; empty to send `signal_number` instead
@@ -331,11 +341,7 @@ TEST(hold, goes_on_when_the_kernel_discards_a_stop)
     shown += PASTE_OFF + PASTE_ON;
     EXPECT_EQ(c.screen_until(shown), shown) << "handed back for the stop, then key mode again";
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
-    c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(c.terminal_settings(), before);
+    press_key_and_expect_the_end(c, before);
 }
 
 struct ending_case {
@@ -694,11 +700,7 @@ TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
         EXPECT_TRUE(still_waits(c)) << "a key typed while stopped does not count";
     }
 
-    c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(c.terminal_settings(), before);
+    press_key_and_expect_the_end(c, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(stops, stopped,
@@ -903,11 +905,7 @@ TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
     EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
               PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD);
 
-    c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(c.terminal_settings(), before);
+    press_key_and_expect_the_end(c, before);
 }
 
 struct left_terminal {
