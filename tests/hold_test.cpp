@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                     hold_end{"long_paste", std::string(1000, 'x') + "echo LEAK\r", 0},
                     hold_end{"ctrl_c", "\x03", SIGINT}, hold_end{"sigterm", "", SIGTERM},
                     hold_end{"sighup", "", SIGHUP}, hold_end{"sigusr1", "", SIGUSR1},
-                    hold_end{"sigalrm", "", SIGALRM},
-                    hold_end{"realtime_signal", "", SIGRTMIN + 1}),
+                    hold_end{"sigalrm", "", SIGALRM}, hold_end{"realtime_signal", "", SIGRTMIN + 1},
+                    hold_end{"last_realtime_signal", "", SIGRTMAX}),
     case_name<hold_end>);
 
 TEST(hold, follows_an_input_error_so_that_it_can_be_read)
@@ -538,7 +538,11 @@ INSTANTIATE_TEST_SUITE_P(
         locale_case{"lang_bare_codeset", {nullptr, nullptr, "utf8"}, true},
         // An installed locale whose name does not say UTF-8, but whose character set is.
         locale_case{"installed_utf8_named_plainly", {nullptr, nullptr, "plain", LOCALES}, true},
-        locale_case{"missing_named_plainly", {nullptr, nullptr, "missing", LOCALES}, false}),
+        locale_case{"missing_named_plainly", {nullptr, nullptr, "missing", LOCALES}, false},
+        // Every letter of the codeset counts, and all of it.
+        locale_case{"codeset_cut_short", {nullptr, nullptr, "en_US.UTF"}, false},
+        locale_case{"codeset_empty", {nullptr, nullptr, "en_US."}, false},
+        locale_case{"codeset_one_letter_off", {nullptr, nullptr, "en_US.ATF-8"}, false}),
     case_name<locale_case>);
 
 constexpr locale_env UTF8_LOCALE{nullptr, nullptr, "C.UTF-8"};
@@ -617,6 +621,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "?2;PWNED?"},
         // Each Latin-1 byte is one '?', and swallows no letter after it.
         gbk_word_case{"latin1", {nullptr, nullptr, "en_US.ISO-8859-1"}, "x\xE9t\xE9t", "x?t?t"},
+        // A GBK codeset says GBK, installed or not.
+        gbk_word_case{"gbk_by_name_alone", {nullptr, nullptr, "xx_XX.GBK"}, "\xB0\xCB", "\xB0\xCB"},
         // One GB18030 character that GBK lacks, not "?9?6".
         gbk_word_case{"gb18030",
                       {"zh_CN.GB18030", nullptr, nullptr},
@@ -660,8 +666,9 @@ TEST(terminal_form, shows_a_gbk_word_from_a_file_as_chinese)
 struct stop_case {
     const char* name;
     int signal_number;
-    int stops;        // in one hold
-    bool typed_while; // a key typed while stopped, which must not count
+    int stops;                // in one hold
+    bool typed_while;         // a key typed while stopped, which must not count
+    bool nonblocking = false; // the terminal left non-blocking by an earlier program
 };
 
 class stopped : public testing::TestWithParam<stop_case>
@@ -671,7 +678,7 @@ class stopped : public testing::TestWithParam<stop_case>
 TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
 {
     const stop_case& sc = GetParam();
-    console c(GBK_LOCALE, {}, job::foreground);
+    console c(GBK_LOCALE, {.nonblocking = sc.nonblocking}, job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
     c.screen_until(PROMPT + "\r\n");
@@ -696,6 +703,11 @@ TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
         EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
         EXPECT_NE(c.job_state(), 'T');
     }
+    if (sc.nonblocking) {
+        double before_waiting = cpu_seconds(c.job());
+        EXPECT_TRUE(still_waits(c)) << "a continue is no key";
+        EXPECT_LT(cpu_seconds(c.job()) - before_waiting, 0.1) << "CPU seconds while waiting";
+    }
     if (sc.typed_while) {
         EXPECT_TRUE(still_waits(c)) << "a key typed while stopped does not count";
     }
@@ -708,7 +720,8 @@ INSTANTIATE_TEST_SUITE_P(stops, stopped,
                                          stop_case{"ttin", SIGTTIN, 1, false},
                                          stop_case{"ttou", SIGTTOU, 1, false},
                                          stop_case{"two_stops", SIGTSTP, 2, false},
-                                         stop_case{"key_while_stopped", SIGTSTP, 1, true}),
+                                         stop_case{"key_while_stopped", SIGTSTP, 1, true},
+                                         stop_case{"tstp_non_blocking", SIGTSTP, 1, false, true}),
                          case_name<stop_case>);
 
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
@@ -727,6 +740,34 @@ TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once";
+}
+
+// Once back in key mode after a stop, the hold is as it was before it: a stray continue shows
+// nothing.
+TEST(hold, changes_nothing_on_a_stray_continue_after_a_stop)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
+    c.screen_until(shown);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    c.send_to_job(SIGTSTP);
+    ASSERT_TRUE(c.job_becomes('T'));
+    c.send_to_job(SIGCONT);
+    shown += "\r\n" + HOLD;
+    ASSERT_EQ(c.screen_until(shown), shown);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    for (int i = 0; i < 3; ++i) {
+        c.send_to_job(SIGCONT);
+    }
+    EXPECT_TRUE(still_waits(c));
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once more, for the stop alone";
 }
 
 TEST(hold, stays_running_when_stop_signals_were_ignored)
@@ -826,6 +867,7 @@ struct split_keys {
     const char* name;
     std::vector<std::string> parts; // typed at the hold, `gap_ms` apart
     int gap_ms;
+    bool nonblocking = false; // the terminal left non-blocking by an earlier program
 };
 
 class split_in_time : public testing::TestWithParam<split_keys>
@@ -836,7 +878,7 @@ class split_in_time : public testing::TestWithParam<split_keys>
 TEST_P(split_in_time, leaves_nothing_for_the_shell)
 {
     const split_keys& sk = GetParam();
-    console c(GBK_LOCALE, {.term = "xterm-256color"});
+    console c(GBK_LOCALE, {.nonblocking = sk.nonblocking, .term = "xterm-256color"});
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
     settings before = c.terminal_settings();
@@ -861,6 +903,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         split_keys{"paste_150ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 150},
         split_keys{"paste_600ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 600},
+        split_keys{"paste_600ms_apart_non_blocking",
+                   {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"},
+                   600,
+                   true},
+        // Ctrl+Space sends a NUL: a byte like any other, not the end of what follows the key.
+        split_keys{"key_then_nul", {std::string("x\0", 2), "echo LEAK\r"}, 50},
         split_keys{"paste_end_mark_split", {"\x1b[200~echo one\r\x1b[20", "1~"}, 300},
         split_keys{"escape_sequence_70ms_apart", {"\x1b", "[", "A"}, 70},
         // Over a slow link: 90 bytes, two at a time, for 7 s.
@@ -872,9 +920,19 @@ INSTANTIATE_TEST_SUITE_P(
                    50}),
     case_name<split_keys>);
 
-TEST(hold, leaves_bracketed_paste_alone_on_a_dumb_terminal)
+struct term_case {
+    const char* name;
+    const char* term;
+};
+
+class without_paste_mode : public testing::TestWithParam<term_case>
 {
-    console c(GBK_LOCALE, {.term = "dumb"});
+};
+
+// A terminal that may not know the mode would show its switch as text.
+TEST_P(without_paste_mode, leaves_bracketed_paste_alone)
+{
+    console c(GBK_LOCALE, {.term = GetParam().term});
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
     c.type(INPUT);
@@ -884,6 +942,54 @@ TEST(hold, leaves_bracketed_paste_alone_on_a_dumb_terminal)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(terms, without_paste_mode,
+                         testing::Values(term_case{"dumb", "dumb"}, term_case{"empty", ""},
+                                         term_case{"unset", nullptr}),
+                         case_name<term_case>);
+
+struct paste_end_case {
+    const char* name;
+    std::vector<std::string> parts; // typed at the hold, 600 ms apart
+    bool nonblocking;
+};
+
+class paste_end : public testing::TestWithParam<paste_end_case>
+{
+};
+
+// After a paste's end mark the hold ends at the first quiet moment: keys typed now and then after
+// it, as a person would, are not taken for more of the paste.
+TEST_P(paste_end, ends_the_hold_at_the_first_quiet)
+{
+    const paste_end_case& pc = GetParam();
+    console c(GBK_LOCALE, {.nonblocking = pc.nonblocking, .term = "xterm-256color"});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type(INPUT);
+    c.screen_until(PASTE_ON + HOLD);
+    for (std::size_t i = 0; i < pc.parts.size(); ++i) {
+        if (i > 0) {
+            usleep(600000);
+        }
+        c.type(pc.parts[i]);
+    }
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!c.has_ended() && std::chrono::steady_clock::now() < deadline) {
+        usleep(300000);
+        c.type("z");
+    }
+    EXPECT_TRUE(c.has_ended()) << "still in the paste, with keys coming after its end mark";
+    c.wait_status();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    pastes, paste_end,
+    testing::Values(paste_end_case{"whole", {"\x1b[200~echo one\r\x1b[201~"}, false},
+                    paste_end_case{"in_two_parts", {"\x1b[200~echo", " one\r\x1b[201~"}, false},
+                    paste_end_case{
+                        "in_two_parts_non_blocking", {"\x1b[200~echo", " one\r\x1b[201~"}, true}),
+    case_name<paste_end_case>);
 
 TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
 {

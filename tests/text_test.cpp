@@ -116,6 +116,12 @@ std::string repeated(const std::string& s, int times)
 
 const std::string EIGHT_GBK = "\xB0\xCB"; // 八
 
+// GBK bytes as UTF-8 text.
+std::string from_gbk(const std::string& gbk)
+{
+    return convert("UTF-8", "GBK", gbk);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     words, shown,
     testing::Values(
@@ -180,6 +186,31 @@ INSTANTIATE_TEST_SUITE_P(
         shown_case{"latin1_at_an_ascii_terminal", "x\xE9t\xE9t", source::ascii_terminal, "x?t?t",
                    "x?t?t", "x?t?t"},
         shown_case{"tilde_at_an_ascii_terminal", "1~", source::ascii_terminal, "1~", "1~", "1~"},
+        // The lowest code point of each UTF-8 length, and what is not UTF-8 at all, decided
+        // exactly: a word that is not UTF-8 is GBK.
+        shown_case{"lowest_four_byte", "\xF0\x90\x80\x81", source::piped, "\xF0\x90\x80\x81", "?",
+                   "?"},
+        shown_case{"lowest_three_byte", "\xE0\xA0\x80", source::piped, "\xE0\xA0\x80", "?", "?"},
+        shown_case{"two_byte_letter", "\xC3\x80", source::piped, "\xC3\x80", "?", "?"},
+        shown_case{"overlong_two_bytes", "\xC1\x81", source::piped, from_gbk("\xC1\x81"),
+                   from_gbk("\xC1\x81"), "?"},
+        shown_case{"bad_third_byte", "\xE4\xC0\x80", source::piped, from_gbk("\xE4\xC0") + "?",
+                   from_gbk("\xE4\xC0") + "?", "??"},
+        // Four bytes are GB18030's only where each has its place: else a lead, a digit, a pair.
+        shown_case{"four_byte_form_without_its_last_digit", "\x81\x30\x81x", source::piped,
+                   "?0" + from_gbk("\x81x"), "?0" + from_gbk("\x81x"), "?0?"},
+        shown_case{"four_byte_form_with_fe_third", "\x81\x30\xFE\x30", source::piped, "?", "?",
+                   "?"},
+        // At the 32-byte cut: what may start a four-byte character is left out, not a '?'.
+        shown_case{"lead_and_digit_across_the_cut",
+                   A31 + "\xB0"
+                         "0",
+                   source::piped, A31 + "...", A31 + "...", A31 + "..."},
+        // Cut short of UTF-8 by the cut, the word is GBK: F0 9F is a pair.
+        shown_case{"four_bytes_split_by_the_cut", std::string(30, 'a') + "\xF0\x9F\x98\x80",
+                   source::piped, std::string(30, 'a') + from_gbk("\xF0\x9F") + "...",
+                   std::string(30, 'a') + from_gbk("\xF0\x9F") + "...",
+                   std::string(30, 'a') + "?..."},
         // GB18030's four-byte sequences are one character each, never digits nobody typed.
         shown_case{"gb18030_four_bytes",
                    "\x94\x39\xFC\x36"
