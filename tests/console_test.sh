@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD SPLIT_PAIR
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD SPLIT_PAIR CONSOLE_PROBE
 # LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
 # a cmd.exe of our own that must never run in place of the system's. SPLIT_PAIR types a surrogate
-# pair across two console reads.
+# pair across two console reads. CONSOLE_PROBE types into the console and reads its screen back.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4 planted=$5 split_pair=$6
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5 split_pair=$6 probe=$7
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -333,6 +333,40 @@ if [ "$(lines | tail -n 5)" != "$want" ]; then
 fi
 tmux_ send-keys -t "$session" x
 wait_for '[exit 0]'
+
+# The console's own cells, as UTF-16 units: typed at the console, or read from a file.
+err_row='7b2c 0032 95e8 529f 8bfe 6210 7ee9 4e0d 662f 6574 6570 003a' # 第2门功课成绩不是整数:
+probe_screen() { # name, expected first line of the report (or ""), expected row, probe arguments
+  local name=$1 first=$2 row=$3 report=$work/$locale.$1.probe
+  shift 3
+  rm -f "$report"
+  cmd_c "$name" "$(winpath "$probe") $(winpath "$exe") $* >$(winpath "$report")"
+  wait_for '[exit'
+  if [ -n "$first" ] && [ "$(head -n 1 "$report" | tr -d '\r')" != "$first" ]; then
+    echo "$name: the pause: $(head -n 1 "$report")" >&2
+    failures=$((failures + 1))
+  fi
+  if ! tr -d '\r' <"$report" | sed 's/ $//' | grep -qxF -- "$row"; then
+    echo "$name: no screen row $row" >&2
+    cat "$report" >&2
+    failures=$((failures + 1))
+  fi
+}
+typed() { printf '%s' "38 35 20 $* 20 31 20 32 20 33"; } # 85 WORD 1 2 3
+probe_screen lone_high_surrogate held "$err_row 003f" "$(typed d83d)"
+probe_screen pair_ending_dfff held "$err_row d800 dfff" "$(typed d800 dfff)"
+probe_screen emoji held "$err_row d83d de00" "$(typed d83d de00)"
+# A line longer than one console read, with the scores first: the pause still waits for a key.
+probe_screen long_line held '6700 9ad8 5206 4e3a 0039 0032' \
+  "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq 150))"
+from_file() { # name, input bytes (printf format), expected row
+  printf "$2" >"$work/$1.in"
+  probe_screen "$1" "" "$3" --stdin "$(winpath "$work/$1.in")"
+}
+from_file u1f601_from_file '85 \xf0\x9f\x98\x81 1 2\n' "$err_row d83d de01"
+from_file u10000_from_file '85 \xf0\x90\x80\x80 1 2\n' "$err_row d800 dc00"
+from_file cut_from_file "85 $(printf 'a%.0s' $(seq 40)) 1 2\n" \
+  "$err_row $(printf '0061 %.0s' $(seq 32))002e 002e 002e"
 
 if [ $failures -gt 0 ]; then
   exit 1
