@@ -1,10 +1,14 @@
 // Runs a program on the two named pipes that MSYS2 and Cygwin terminals give native programs,
-// with LANG set, types a line and then a key with more bytes after it, and reports what the
-// program wrote and how many typed bytes it left unread.
-//   msys_pty EXE LANG LINE_FILE HOLD_TEXT_FILE
+// with LANG set, types a line and then, once WAIT_FILE's text has been written, a key with more
+// bytes after it, and reports what the program wrote and how many typed bytes it left unread.
+//   msys_pty EXE LANG LINE_FILE WAIT_FILE [MODE]
+// MODE: cygwin (pipes named as Cygwin names them), hex9f (hex digits 9 and f in the name),
+// not_pty (a name that is no terminal's), lc_all_empty, comspec_empty, type_ahead (more typed
+// with the line), pieces (the key's bytes in pieces 30 ms apart), pieces_80ms.
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <cwchar>
 #include <fcntl.h>
 #include <io.h>
@@ -52,17 +56,21 @@ bool send(HANDLE to, const std::string& bytes)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 5) {
-        std::fputs("usage: msys_pty EXE LANG LINE_FILE HOLD_TEXT_FILE\n", stderr);
+    if (argc != 5 && argc != 6) {
+        std::fputs("usage: msys_pty EXE LANG LINE_FILE WAIT_FILE [MODE]\n", stderr);
         return 2;
     }
+    std::wstring mode = argc == 6 ? argv[5] : L"";
     // Named as MSYS2 names them, with our process for the 16 hex digits, so that runs side by
     // side do not meet.
     wchar_t from_master[96];
     wchar_t to_master[96];
     unsigned long id = GetCurrentProcessId();
-    swprintf(from_master, 96, L"\\\\.\\pipe\\msys-%016lx-pty0-from-master", id);
-    swprintf(to_master, 96, L"\\\\.\\pipe\\msys-%016lx-pty0-to-master", id);
+    const wchar_t* kind = mode == L"cygwin" ? L"cygwin" : L"msys";
+    const wchar_t* high = mode == L"hex9f" ? L"9f9f9f9f" : L"00000000";
+    const wchar_t* pty = mode == L"not_pty" ? L"foo-pty0" : L"pty0";
+    swprintf(from_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-from-master", kind, high, id, pty);
+    swprintf(to_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-to-master", kind, high, id, pty);
     HANDLE keys = CreateNamedPipeW(from_master, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                    65536, 65536, 0, nullptr);
     HANDLE screen = CreateNamedPipeW(to_master, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
@@ -78,7 +86,10 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
 
-    SetEnvironmentVariableW(L"LC_ALL", nullptr);
+    SetEnvironmentVariableW(L"LC_ALL", mode == L"lc_all_empty" ? L"" : nullptr);
+    if (mode == L"comspec_empty") {
+        SetEnvironmentVariableW(L"COMSPEC", L"");
+    }
     SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
     SetEnvironmentVariableW(L"LANG", argv[2]);
     STARTUPINFOW startup{};
@@ -98,7 +109,7 @@ int wmain(int argc, wchar_t** argv)
     std::string line = contents(argv[3]);
     std::string hold_text = contents(argv[4]);
     std::string out;
-    send(keys, line);
+    send(keys, mode == L"type_ahead" ? line + "abc\n" : line);
     // The key goes only once the hold text is shown.
     DWORD give_up = GetTickCount() + 30000;
     while (out.size() < hold_text.size() ||
@@ -111,7 +122,14 @@ int wmain(int argc, wchar_t** argv)
         take_output(screen, out);
     }
     Sleep(200);
-    send(keys, "x echo PWNED\n");
+    if (mode == L"pieces" || mode == L"pieces_80ms") {
+        for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
+            send(keys, piece);
+            Sleep(mode == L"pieces" ? 30 : 80);
+        }
+    } else {
+        send(keys, "x echo PWNED\n");
+    }
     if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
         std::fputs("the program did not end after the key\n", stderr);
         return 2;

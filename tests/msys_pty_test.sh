@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The Windows program on an MSYS2 terminal's pipes: the text in the locale's form with CR LF, a
-# typed word read in that form, and nothing typed left unread after the key.
+# The Windows program on an MSYS2 terminal's pipes: the text in the locale's form with CR LF, the
+# hold text included, a typed word read in that form, and nothing typed left unread after the key.
+# In the UTF-8 locale also: pipes that Cygwin names, or that are no terminal's; LC_ALL empty;
+# COMSPEC empty; type-ahead sent with the line; the key's bytes in pieces, 30 and 80 ms apart.
 #   msys_pty_test.sh WINE MSYS_PTY EXE LOCALE WORK
 set -euo pipefail
 wine=$1 msys_pty=$2 exe=$3 locale=$4 work=$5
@@ -11,22 +13,40 @@ case $locale in
 esac
 line=$work/$locale.line
 printf '85 八十\n' | iconv -f UTF-8 -t "$encoding" >"$line"
-# The hold's text, ours, in the same form: the key goes once it has been shown.
-hold=$work/$locale.hold
-printf '请按任意键继续. . .' | iconv -f UTF-8 -t "$encoding" >"$hold"
-
 winpath() { "$(dirname "$wine")/winepath" -w "$1" 2>/dev/null; }
-got=$("$wine" "$msys_pty" "$(winpath "$exe")" "$locale" "$(winpath "$line")" \
-  "$(winpath "$hold")" </dev/null)
-want_out=$(printf '输入该学生的四门功课成绩:\r\n第2门功课成绩不是整数:八十\r\n请按任意键继续. . .\r\n' |
-  iconv -f UTF-8 -t "$encoding" | od -An -tx1 | tr -d ' \n')
-want=$(printf 'status 1\nunread 0\nout %s' "$want_out")
-if [ "$got" != "$want" ]; then
-  echo "$locale: differs" >&2
-  echo "expected:" >&2
-  echo "$want" >&2
-  echo "actual:" >&2
-  echo "$got" >&2
-  exit 1
+hex() { od -An -tx1 | tr -d ' \n'; }
+
+failures=0
+# The key goes once WAIT's text has been written.
+check() { # mode, encoding of the output, hold text shown (yes/no), bytes left unread
+  local mode=$1 out_encoding=$2 holds=$3 unread=$4 wait=$work/$locale.$1.wait text got want
+  text=$work/$locale.$1.text
+  printf '输入该学生的四门功课成绩:\r\n第2门功课成绩不是整数:八十\r\n' >"$text"
+  if [ "$holds" = yes ]; then
+    printf '请按任意键继续. . .' | iconv -f UTF-8 -t "$out_encoding" >"$wait"
+    printf '请按任意键继续. . .\r\n' >>"$text"
+  else
+    printf '第2门功课成绩不是整数:八十\r\n' | iconv -f UTF-8 -t "$out_encoding" >"$wait"
+  fi
+  got=$("$wine" "$msys_pty" "$(winpath "$exe")" "$locale" "$(winpath "$line")" \
+    "$(winpath "$wait")" $mode </dev/null) || true
+  want=$(printf 'status 1\nunread %s\nout %s' "$unread" "$(iconv -f UTF-8 -t "$out_encoding" <"$text" | hex)")
+  if [ "$got" != "$want" ]; then
+    echo "$locale ${mode:-plain}: differs" >&2
+    echo "expected:" >&2
+    echo "$want" >&2
+    echo "actual:" >&2
+    echo "$got" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+check "" "$encoding" yes 0
+if [ "$encoding" = UTF-8 ]; then
+  for mode in cygwin hex9f lc_all_empty comspec_empty type_ahead pieces pieces_80ms; do
+    check $mode UTF-8 yes 0
+  done
+  # Not a terminal's pipe: GBK, no hold text, and the pause takes one byte of the key's 13.
+  check not_pty GBK no 12
 fi
-echo "$got"
+[ $failures -eq 0 ]
