@@ -8,9 +8,9 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <initializer_list>
 #include <cwchar>
 #include <fcntl.h>
+#include <initializer_list>
 #include <io.h>
 #include <string>
 
