@@ -4,6 +4,8 @@
 // the program's standard input is that file instead. Once the hold text shows, it says whether the
 // pause still waits, and presses a key.
 //   console_probe EXE (--stdin FILE | UNITS...)
+#include "win_child.hpp"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -86,10 +88,7 @@ int wmain(int argc, wchar_t** argv)
         type_key(in, L'\r');
     }
     PROCESS_INFORMATION child{};
-    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (CreateProcessW(argv[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &child) == 0) {
-        std::fprintf(stderr, "cannot start the program: %lu\n", GetLastError());
+    if (!start_child(argv[1], startup, child)) {
         return 2;
     }
     // A key for the hold, once its text shows.

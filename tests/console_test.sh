@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD SPLIT_PAIR CONSOLE_PROBE
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD CONSOLE_PROBE
 # LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
-# a cmd.exe of our own that must never run in place of the system's. SPLIT_PAIR types a surrogate
-# pair across two console reads. CONSOLE_PROBE types into the console and reads its screen back.
+# a cmd.exe of our own that must never run in place of the system's. CONSOLE_PROBE types into the
+# console and reads its screen back.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4 planted=$5 split_pair=$6 probe=$7
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5 probe=$6
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -197,19 +197,6 @@ run_to_file typed_932_to_file 932 '85 café' '第2门功课成绩不是整数:ca
 run_to_file typed_chinese_at_437 437 '85 八十五分' '第2门功课成绩不是整数:八十五分' 1
 run_from_file gbk_file_to_console '85 \xb0\xcb\xca\xae\n' '第2门功课成绩不是整数:八十' 1
 
-# A pair that one read cuts in two is still one character, which GBK lacks: one '?'.
-split_err=$work/$locale.split_pair.err
-rm -f "$split_err"
-session=split_pair
-tmux_ new-session -d -s "$session" -x 120 -y 30 \
-  "env ${env_for_locale[*]} '$wine' cmd /c '$(winpath "$split_pair") $(winpath "$exe") 2>$(winpath "$split_err")'; echo \"[exit \$?]\"; sleep 600"
-wait_for "$prompt"
-deadline=$((SECONDS + patience))
-until [ -s "$split_err" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
-sleep 0.5
-tmux_ send-keys -t "$session" x
-wait_for '[exit 1]'
-expect_gbk_file split_pair "$split_err" '第2门功课成绩不是整数:a?'
 
 never_shown() { # name, text, what it would mean
   if screen | grep -qF -- "$2"; then
@@ -356,6 +343,8 @@ typed() { printf '%s' "38 35 20 $* 20 31 20 32 20 33"; } # 85 WORD 1 2 3
 probe_screen lone_high_surrogate held "$err_row 003f" "$(typed d83d)"
 probe_screen pair_ending_dfff held "$err_row d800 dfff" "$(typed d800 dfff)"
 probe_screen emoji held "$err_row d83d de00" "$(typed d83d de00)"
+# A pair that one console read cuts in two is still one character: its high half is the 256th.
+probe_screen split_pair held "$err_row 0061 d83d de00" "38 35 $(printf '20 %.0s' $(seq 252))61 d83d de00"
 # A line longer than one console read, with the scores first: the pause still waits for a key.
 probe_screen long_line held '6700 9ad8 5206 4e3a 0039 0032' \
   "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq 150))"

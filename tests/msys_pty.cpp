@@ -5,6 +5,8 @@
 // MODE: cygwin (pipes named as Cygwin names them), hex9f (hex digits 9 and f in the name),
 // not_pty (a name that is no terminal's), lc_all_empty, comspec_empty, type_ahead (more typed
 // with the line), pieces (the key's bytes in pieces 30 ms apart), pieces_80ms.
+#include "win_child.hpp"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -99,10 +101,7 @@ int wmain(int argc, wchar_t** argv)
     startup.hStdOutput = slave_out;
     startup.hStdError = slave_out;
     PROCESS_INFORMATION child{};
-    std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    if (CreateProcessW(argv[1], command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &child) == 0) {
-        std::fprintf(stderr, "cannot start the program: %lu\n", GetLastError());
+    if (!start_child(argv[1], startup, child)) {
         return 2;
     }
 
