@@ -476,13 +476,16 @@ class terminal_form : public testing::TestWithParam<locale_case>
                               std::filesystem::copy_options::recursive, error);
         ASSERT_FALSE(error) << error.message();
         // The copy is in the build machine's byte order, which a big-endian target cannot load.
-        setenv("LOCPATH", LOCALES, 1);
-        locale_t plain = newlocale(LC_CTYPE_MASK, "plain", nullptr);
-        unsetenv("LOCPATH");
-        plain_loads = plain != nullptr;
-        if (plain != nullptr) {
-            freelocale(plain);
+        // Tried in a child: glibc keeps what LOCPATH made it allocate, which the leak check would
+        // count.
+        pid_t child = fork();
+        if (child == 0) {
+            setenv("LOCPATH", LOCALES, 1);
+            _exit(newlocale(LC_CTYPE_MASK, "plain", nullptr) != nullptr ? 0 : 1);
         }
+        int status = 1;
+        plain_loads = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+                      WEXITSTATUS(status) == 0;
     }
 
     static bool plain_loads;
