@@ -51,6 +51,9 @@ class hold : public testing::TestWithParam<hold_end>
 TEST_P(hold, shows_everything_first_and_restores_the_terminal)
 {
     const hold_end& end = GetParam();
+    if (*EMULATOR != '\0' && end.signal_number == SIGRTMAX) {
+        GTEST_SKIP() << "qemu-user cannot pass on the last realtime signal of its guests";
+    }
     console c;
     ASSERT_TRUE(c.started());
 
