@@ -98,6 +98,15 @@ bool is_stopping(int signal_number)
     return false;
 }
 
+// Blocks or unblocks one signal alone.
+void mask_one(int how, int signal_number)
+{
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(how, &only_this, nullptr);
+}
+
 // Raises the signal again with its default action, which ends or stops the process.
 void raise_by_default(int signal_number)
 {
@@ -105,10 +114,7 @@ void raise_by_default(int signal_number)
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
     sigaction(signal_number, &by_default, nullptr);
-    sigset_t only_this;
-    sigemptyset(&only_this);
-    sigaddset(&only_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+    mask_one(SIG_UNBLOCK, signal_number);
     raise(signal_number);
 }
 
@@ -126,10 +132,7 @@ void on_stop_signal(int signal_number)
     struct sigaction ours = {};
     sigaction(signal_number, nullptr, &ours);
     raise_by_default(signal_number);
-    sigset_t only_this;
-    sigemptyset(&only_this);
-    sigaddset(&only_this, signal_number);
-    sigprocmask(SIG_BLOCK, &only_this, nullptr);
+    mask_one(SIG_BLOCK, signal_number);
     sigaction(signal_number, &ours, nullptr);
     // The kernel discards a stop in a group that no shell watches, such as a session leader's
     // under `xterm -e`: no SIGCONT follows (it would be pending here, held off), so we go on.
