@@ -53,25 +53,48 @@ void run_pause()
 
 constexpr message LINE_END{"\n", "\n"};
 
-// Where whoever must press the key reads: a console or a terminal that stdout or stderr shows,
-// else the console's screen. Never a file or a pipe that they were sent to.
-void show_where_the_key_is_pressed(const message& m)
+// Where whoever must press the key reads, chosen once: a console or a terminal that stdout or
+// stderr shows, else the console's screen. Never a file or a pipe that they were sent to.
+class key_screen
 {
-    for (std::FILE* stream : {stdout, stderr}) {
-        if (kind_of(stream) != stream_kind::other) {
-            write_message(stream, m);
-            std::fflush(stream);
-            return;
+  public:
+    key_screen()
+    {
+        for (std::FILE* candidate : {stdout, stderr}) {
+            if (kind_of(candidate) != stream_kind::other) {
+                stream_ = candidate;
+                return;
+            }
+        }
+        screen_ =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+
+    ~key_screen()
+    {
+        if (screen_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(screen_);
         }
     }
-    HANDLE screen =
-        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (screen != INVALID_HANDLE_VALUE) {
-        write_console_text(screen, m);
-        CloseHandle(screen);
+
+    key_screen(const key_screen&) = delete;
+    key_screen& operator=(const key_screen&) = delete;
+
+    void show(const message& m) const
+    {
+        if (stream_ != nullptr) {
+            write_message(stream_, m);
+            std::fflush(stream_);
+        } else if (screen_ != INVALID_HANDLE_VALUE) {
+            write_console_text(screen_, m);
+        }
     }
-}
+
+  private:
+    std::FILE* stream_ = nullptr;
+    HANDLE screen_ = INVALID_HANDLE_VALUE;
+};
 
 // The rest of a paste follows the key within moments; a key held down cannot keep us long.
 void drop_console_input_that_follows(HANDLE in)
@@ -127,27 +150,27 @@ void hold_console()
 {
     std::fflush(stdout);
     std::fflush(stderr);
-    HANDLE in = handle_of(stdin);
     stream_kind kind = kind_of(stdin);
+    // From a file or NUL the pause takes its key at once: nobody is asked for one.
+    if (kind == stream_kind::other) {
+        run_pause();
+        return;
+    }
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
+    HANDLE in = handle_of(stdin);
     if (kind == stream_kind::console) {
         finish_console_line();
         FlushConsoleInputBuffer(in);
-    } else if (kind == stream_kind::cygwin_terminal) {
+    } else {
         drop_pipe_input(in, 0);
     }
-    // Only a console or a terminal gives the pause a key; from a file or NUL it returns at once.
-    bool asks = kind != stream_kind::other;
-    if (asks) {
-        show_where_the_key_is_pressed(HOLD_TEXT);
-    }
+    key_screen screen;
+    screen.show(HOLD_TEXT);
     run_pause();
     if (kind == stream_kind::console) {
         drop_console_input_that_follows(in);
-    } else if (kind == stream_kind::cygwin_terminal) {
+    } else {
         drop_pipe_input(in, QUIET_MS);
     }
-    if (asks) {
-        show_where_the_key_is_pressed(LINE_END);
-    }
+    screen.show(LINE_END);
 }
