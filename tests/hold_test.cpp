@@ -880,6 +880,14 @@ class split_in_time : public testing::TestWithParam<split_keys>
 {
 };
 
+void type_in_parts(console& c, const split_keys& sk)
+{
+    for (const std::string& part : sk.parts) {
+        c.type(part);
+        usleep(static_cast<useconds_t>(sk.gap_ms) * 1000);
+    }
+}
+
 // Over a slow link a paste or an escape sequence comes in parts; none of it reaches the shell.
 TEST_P(split_in_time, leaves_nothing_for_the_shell)
 {
@@ -891,10 +899,7 @@ TEST_P(split_in_time, leaves_nothing_for_the_shell)
     c.type(INPUT);
     EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD)
         << "bracketed paste on once the key can be taken";
-    for (const std::string& part : sk.parts) {
-        c.type(part);
-        usleep(static_cast<useconds_t>(sk.gap_ms) * 1000);
-    }
+    type_in_parts(c, sk);
     int status = c.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
@@ -954,13 +959,7 @@ INSTANTIATE_TEST_SUITE_P(terms, without_paste_mode,
                                          term_case{"unset", nullptr}),
                          case_name<term_case>);
 
-struct paste_end_case {
-    const char* name;
-    std::vector<std::string> parts; // typed at the hold, 600 ms apart
-    bool nonblocking;
-};
-
-class paste_end : public testing::TestWithParam<paste_end_case>
+class paste_end : public testing::TestWithParam<split_keys>
 {
 };
 
@@ -968,18 +967,13 @@ class paste_end : public testing::TestWithParam<paste_end_case>
 // it, as a person would, are not taken for more of the paste.
 TEST_P(paste_end, ends_the_hold_at_the_first_quiet)
 {
-    const paste_end_case& pc = GetParam();
-    console c(GBK_LOCALE, {.nonblocking = pc.nonblocking, .term = "xterm-256color"});
+    const split_keys& sk = GetParam();
+    console c(GBK_LOCALE, {.nonblocking = sk.nonblocking, .term = "xterm-256color"});
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
     c.type(INPUT);
     c.screen_until(PASTE_ON + HOLD);
-    for (std::size_t i = 0; i < pc.parts.size(); ++i) {
-        if (i > 0) {
-            usleep(600000);
-        }
-        c.type(pc.parts[i]);
-    }
+    type_in_parts(c, sk);
     auto deadline = std::chrono::steady_clock::now() + PATIENCE;
     while (!c.has_ended() && std::chrono::steady_clock::now() < deadline) {
         usleep(300000);
@@ -991,11 +985,11 @@ TEST_P(paste_end, ends_the_hold_at_the_first_quiet)
 
 INSTANTIATE_TEST_SUITE_P(
     pastes, paste_end,
-    testing::Values(paste_end_case{"whole", {"\x1b[200~echo one\r\x1b[201~"}, false},
-                    paste_end_case{"in_two_parts", {"\x1b[200~echo", " one\r\x1b[201~"}, false},
-                    paste_end_case{
-                        "in_two_parts_non_blocking", {"\x1b[200~echo", " one\r\x1b[201~"}, true}),
-    case_name<paste_end_case>);
+    testing::Values(
+        split_keys{"whole", {"\x1b[200~echo one\r\x1b[201~"}, 600},
+        split_keys{"in_two_parts", {"\x1b[200~echo", " one\r\x1b[201~"}, 600},
+        split_keys{"in_two_parts_non_blocking", {"\x1b[200~echo", " one\r\x1b[201~"}, 600, true}),
+    case_name<split_keys>);
 
 TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
 {
