@@ -206,12 +206,12 @@ never_shown() { # name, text, what it would mean
 }
 
 # The program run from an interactive cmd, as a user starts it there.
-in_cmd() { # name, commands for cmd before the program's
+in_cmd() { # name, commands for cmd before the program's, [redirections after it]
   session=$1
   tmux_ new-session -d -s "$session" -x 120 -y 30 \
     "env ${env_for_locale[*]} '$wine' cmd; echo \"[exit \$?]\"; sleep 600"
   wait_for '>'
-  tmux_ send-keys -t "$session" -l "$2$(winpath "$exe")"
+  tmux_ send-keys -t "$session" -l "$2$(winpath "$exe")${3:-}"
   tmux_ send-keys -t "$session" Enter
   wait_for "$prompt"
   wait_until_reading
@@ -228,6 +228,32 @@ sleep 2
 echo "--- paste_at_pause, $locale: the screen after the key"
 lines
 never_shown paste_at_pause PWNED "cmd ran what was pasted"
+
+# cmd's prompt is back: the program has ended.
+wait_for_prompt() {
+  local deadline=$((SECONDS + patience))
+  until [[ "$(lines | tail -n 1)" == *'>' ]]; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "$session: cmd's prompt never came back" >&2
+      screen >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# `< CON` gives a read-only handle, on which the pause would read a whole line: one key ends the
+# hold, and what is typed with it never reaches cmd.
+in_cmd stdin_con 'cls & ' ' <CON'
+type_lines '85 92 78 60'
+wait_for '请按任意键继续. . .'
+tmux_ send-keys -t "$session" -l 'xecho PWNED'
+tmux_ send-keys -t "$session" Enter
+wait_for_prompt
+sleep 1
+echo "--- stdin_con, $locale: the screen after the key"
+lines
+never_shown stdin_con PWNED "what followed the key reached cmd"
 
 # With COMSPEC unset, a cmd.exe in the current folder is not the one that pauses.
 plant=$work/plant
@@ -246,8 +272,26 @@ if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" ==
   failures=$((failures + 1))
 fi
 
-# A COMSPEC that is relative or names no file is not used: nothing is searched for.
-for comspec in cmd.exe 'C:\nonexistent\cmd.exe'; do
+# A COMSPEC that names a full path is what runs, with /d so that no AutoRun command does, on any
+# drive letter in either case.
+planted_path=$(winpath "$plant/cmd.exe")
+drive_case=0
+for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${planted_path:1}"; do
+  drive_case=$((drive_case + 1))
+  in_cmd "comspec_planted_$drive_case" "cls & set COMSPEC=$comspec& "
+  type_lines '85 92 78 60'
+  wait_for PLANTED
+  wait_for_prompt
+  if ! lines | grep -q 'PLANTED cmd\.exe /d /c pause >nul$'; then
+    echo "COMSPEC=$comspec: not run as cmd.exe /d /c pause >nul" >&2
+    lines >&2
+    failures=$((failures + 1))
+  fi
+done
+
+# A COMSPEC that is relative, names no file or names no program is not used: nothing is searched
+# for, and the system's cmd.exe pauses.
+for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini'; do
   in_cmd "comspec_$(echo "$comspec" | tr -c 'a-z\n' _)" \
     "cls & cd /d $(winpath "$plant") & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'

@@ -2,9 +2,12 @@
 // with LANG set, types a line and then, once WAIT_FILE's text has been written, a key with more
 // bytes after it, and reports what the program wrote and how many typed bytes it left unread.
 //   msys_pty EXE LANG LINE_FILE WAIT_FILE [MODE]
-// MODE: cygwin (pipes named as Cygwin names them), hex9f (hex digits 9 and f in the name),
-// not_pty (a name that is no terminal's), lc_all_empty, comspec_empty, type_ahead (more typed
-// with the line), pieces (the key's bytes in pieces 30 ms apart), pieces_80ms.
+// MODE: cygwin (pipes named as Cygwin names them), nat and cygwin_nat (as the runtime names the
+// pipes it gives native programs since 2021, after its source's "pty%d-to-master-nat"), cyg,
+// hex9f (hex digits 9 and f in the name), pty19, not_pty, natx and no_pty (names that are no
+// terminal's), lc_all_empty, comspec_empty, type_ahead (more typed with the line), pieces (the
+// key's bytes in pieces 30 ms apart), pieces_80ms, to_file (stdout and stderr in a file, type-ahead
+// with the line, and no key sent).
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -68,11 +71,20 @@ int wmain(int argc, wchar_t** argv)
     wchar_t from_master[96];
     wchar_t to_master[96];
     unsigned long id = GetCurrentProcessId();
-    const wchar_t* kind = mode == L"cygwin" ? L"cygwin" : L"msys";
+    const wchar_t* kind = mode == L"cygwin" || mode == L"cygwin_nat" ? L"cygwin" : L"msys";
     const wchar_t* high = mode == L"hex9f" ? L"9f9f9f9f" : L"00000000";
-    const wchar_t* pty = mode == L"not_pty" ? L"foo-pty0" : L"pty0";
-    swprintf(from_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-from-master", kind, high, id, pty);
-    swprintf(to_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-to-master", kind, high, id, pty);
+    const wchar_t* pty = mode == L"not_pty"  ? L"foo-pty0"
+                         : mode == L"no_pty" ? L"0"
+                         : mode == L"pty19"  ? L"pty19"
+                                             : L"pty0";
+    const wchar_t* suffix = mode == L"nat" || mode == L"cygwin_nat" ? L"-nat"
+                            : mode == L"cyg"                        ? L"-cyg"
+                            : mode == L"natx"                       ? L"-natx"
+                                                                    : L"";
+    swprintf(from_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-from-master%ls", kind, high, id, pty,
+             suffix);
+    swprintf(to_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-to-master%ls", kind, high, id, pty,
+             suffix);
     HANDLE keys = CreateNamedPipeW(from_master, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                    65536, 65536, 0, nullptr);
     HANDLE screen = CreateNamedPipeW(to_master, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
@@ -94,12 +106,23 @@ int wmain(int argc, wchar_t** argv)
     }
     SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
     SetEnvironmentVariableW(L"LANG", argv[2]);
+    bool to_file = mode == L"to_file";
+    std::wstring file_path = std::wstring(argv[4]) + L".out";
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (to_file) {
+        file = CreateFileW(file_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                           CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            std::fprintf(stderr, "cannot make the output file: %lu\n", GetLastError());
+            return 2;
+        }
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = slave_in;
-    startup.hStdOutput = slave_out;
-    startup.hStdError = slave_out;
+    startup.hStdOutput = to_file ? file : slave_out;
+    startup.hStdError = to_file ? file : slave_out;
     PROCESS_INFORMATION child{};
     if (!start_child(argv[1], startup, child)) {
         return 2;
@@ -108,30 +131,40 @@ int wmain(int argc, wchar_t** argv)
     std::string line = contents(argv[3]);
     std::string hold_text = contents(argv[4]);
     std::string out;
-    send(keys, mode == L"type_ahead" ? line + "abc\n" : line);
-    // The key goes only once the hold text is shown.
-    DWORD give_up = GetTickCount() + 30000;
-    while (out.size() < hold_text.size() ||
-           out.compare(out.size() - hold_text.size(), hold_text.size(), hold_text) != 0) {
-        if (GetTickCount() > give_up) {
-            std::fputs("the pause never came\n", stderr);
+    send(keys, mode == L"type_ahead" || to_file ? line + "abc\n" : line);
+    if (to_file) {
+        // Nothing asks for a key, so none is sent.
+        if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+            std::fputs("the program waited for a key that nothing asked for\n", stderr);
             return 2;
         }
-        Sleep(20);
-        take_output(screen, out);
-    }
-    Sleep(200);
-    if (mode == L"pieces" || mode == L"pieces_80ms") {
-        for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
-            send(keys, piece);
-            Sleep(mode == L"pieces" ? 30 : 80);
-        }
+        CloseHandle(file);
+        out = contents(file_path.c_str());
     } else {
-        send(keys, "x echo PWNED\n");
-    }
-    if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
-        std::fputs("the program did not end after the key\n", stderr);
-        return 2;
+        // The key goes only once the hold text is shown.
+        DWORD give_up = GetTickCount() + 30000;
+        while (out.size() < hold_text.size() ||
+               out.compare(out.size() - hold_text.size(), hold_text.size(), hold_text) != 0) {
+            if (GetTickCount() > give_up) {
+                std::fputs("the pause never came\n", stderr);
+                return 2;
+            }
+            Sleep(20);
+            take_output(screen, out);
+        }
+        Sleep(200);
+        if (mode == L"pieces" || mode == L"pieces_80ms") {
+            for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
+                send(keys, piece);
+                Sleep(mode == L"pieces" ? 30 : 80);
+            }
+        } else {
+            send(keys, "x echo PWNED\n");
+        }
+        if (WaitForSingleObject(child.hProcess, 30000) != WAIT_OBJECT_0) {
+            std::fputs("the program did not end after the key\n", stderr);
+            return 2;
+        }
     }
     take_output(screen, out);
     DWORD status = 0;

@@ -1,8 +1,10 @@
-// Stands in for a cmd.exe planted where the program is run; the program must never start it.
+// Stands in for a cmd.exe: says that it ran, and with what command line.
+#include <windows.h>
+
 #include <cstdio>
 
 int main()
 {
-    std::puts("PLANTED");
+    std::printf("PLANTED %ls\n", GetCommandLineW());
     return 0;
 }

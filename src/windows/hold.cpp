@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <process.h>
 
 namespace
 {
@@ -31,44 +30,107 @@ bool names_a_file(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The interpreter waits for the key and shows nothing: the hold text is ours.
-void run_pause()
+// Runs `interpreter` with `in` as its stdin and waits for it. False when it could not start.
+bool run_interpreter(const wchar_t* interpreter, HANDLE in)
+{
+    // /d: no AutoRun command from the registry, whose output would land in our stdout.
+    wchar_t command[] = L"cmd.exe /d /c pause >nul";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child{};
+    if (CreateProcessW(interpreter, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &child) == 0) {
+        return false;
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return true;
+}
+
+// The interpreter waits for the key and shows nothing: the hold text is ours. COMSPEC first, and
+// the system folder's cmd.exe when COMSPEC is unusable or names no program.
+void run_pause(HANDLE in)
 {
     const wchar_t* comspec = _wgetenv(L"COMSPEC");
-    wchar_t system_cmd[MAX_PATH + 16];
-    const wchar_t* interpreter = comspec;
-    if (comspec == nullptr || !names_a_file(comspec)) {
-        const wchar_t NAME[] = L"\\cmd.exe";
-        UINT length = GetSystemDirectoryW(system_cmd, MAX_PATH);
-        if (length == 0 || length >= MAX_PATH) {
-            return;
-        }
-        for (std::size_t i = 0; i < sizeof NAME / sizeof NAME[0]; ++i) {
-            system_cmd[length + i] = NAME[i];
-        }
-        interpreter = system_cmd;
+    if (comspec != nullptr && names_a_file(comspec) && run_interpreter(comspec, in)) {
+        return;
     }
-    static_cast<void>(_wspawnl(_P_WAIT, interpreter, L"cmd.exe", L"/c", L"pause >nul", nullptr));
+    const wchar_t NAME[] = L"\\cmd.exe";
+    wchar_t system_cmd[MAX_PATH + sizeof NAME / sizeof NAME[0]];
+    UINT length = GetSystemDirectoryW(system_cmd, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return;
+    }
+    for (std::size_t i = 0; i < sizeof NAME / sizeof NAME[0]; ++i) {
+        system_cmd[length + i] = NAME[i];
+    }
+    static_cast<void>(run_interpreter(system_cmd, in));
 }
+
+// The console's input with write access, which flushing it and the pause's key mode need: cmd
+// opens CON read-only for `< CON`. Inherited by the interpreter.
+class console_input
+{
+  public:
+    explicit console_input(HANDLE fallback) : handle_(fallback)
+    {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        opened_ =
+            CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherited, OPEN_EXISTING, 0, nullptr);
+        if (opened_ != INVALID_HANDLE_VALUE) {
+            handle_ = opened_;
+        }
+    }
+
+    ~console_input()
+    {
+        if (opened_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(opened_);
+        }
+    }
+
+    console_input(const console_input&) = delete;
+    console_input& operator=(const console_input&) = delete;
+
+    HANDLE handle() const
+    {
+        return handle_;
+    }
+
+  private:
+    HANDLE handle_;
+    HANDLE opened_ = INVALID_HANDLE_VALUE;
+};
 
 constexpr message LINE_END{"\n", "\n"};
 
 // Where whoever must press the key reads, chosen once: a console or a terminal that stdout or
-// stderr shows, else the console's screen. Never a file or a pipe that they were sent to.
+// stderr shows, else the console's screen. Never a file or a pipe that they were sent to, nor the
+// hidden console behind an MSYS2 or Cygwin terminal.
 class key_screen
 {
   public:
-    key_screen()
+    explicit key_screen(stream_kind input)
     {
         for (std::FILE* candidate : {stdout, stderr}) {
-            if (kind_of(candidate) != stream_kind::other) {
+            stream_kind kind = kind_of(candidate);
+            if (input == stream_kind::cygwin_terminal ? kind == stream_kind::cygwin_terminal
+                                                      : kind != stream_kind::other) {
                 stream_ = candidate;
                 return;
             }
         }
-        screen_ =
-            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (input == stream_kind::console) {
+            screen_ =
+                CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        }
     }
 
     ~key_screen()
@@ -80,6 +142,11 @@ class key_screen
 
     key_screen(const key_screen&) = delete;
     key_screen& operator=(const key_screen&) = delete;
+
+    bool seen() const
+    {
+        return stream_ != nullptr || screen_ != INVALID_HANDLE_VALUE;
+    }
 
     void show(const message& m) const
     {
@@ -151,26 +218,30 @@ void hold_console()
     std::fflush(stdout);
     std::fflush(stderr);
     stream_kind kind = kind_of(stdin);
+    HANDLE in = handle_of(stdin);
     // From a file or NUL the pause takes its key at once: nobody is asked for one.
     if (kind == stream_kind::other) {
-        run_pause();
+        run_pause(in);
         return;
     }
+    key_screen screen(kind);
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
-    HANDLE in = handle_of(stdin);
     if (kind == stream_kind::console) {
         finish_console_line();
-        FlushConsoleInputBuffer(in);
-    } else {
+        console_input console(in);
+        FlushConsoleInputBuffer(console.handle());
+        screen.show(HOLD_TEXT);
+        run_pause(console.handle());
+        drop_console_input_that_follows(console.handle());
+    } else if (screen.seen()) {
         drop_pipe_input(in, 0);
-    }
-    key_screen screen;
-    screen.show(HOLD_TEXT);
-    run_pause();
-    if (kind == stream_kind::console) {
-        drop_console_input_that_follows(in);
-    } else {
+        screen.show(HOLD_TEXT);
+        run_pause(in);
         drop_pipe_input(in, QUIET_MS);
+    } else {
+        // No one would see the text: what was typed is dropped once it stops coming.
+        drop_pipe_input(in, QUIET_MS);
+        return;
     }
     screen.show(LINE_END);
 }

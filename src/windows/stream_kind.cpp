@@ -25,7 +25,8 @@ bool take(const wchar_t*& at, std::size_t& length, const wchar_t* prefix)
     return true;
 }
 
-// "\msys-<16 hex digits>-pty<N>-from-master" or "-to-master", or the same with "cygwin".
+// "\msys-<16 hex digits>-pty<N>-from-master" or "-to-master", or the same with "cygwin"; since
+// 2021 the runtime adds "-nat" to the pipes it gives native programs, and has "-cyg" for its own.
 bool is_terminal_pipe_name(const wchar_t* at, std::size_t length)
 {
     if (!take(at, length, L"\\msys-") && !take(at, length, L"\\cygwin-")) {
@@ -48,7 +49,10 @@ bool is_terminal_pipe_name(const wchar_t* at, std::size_t length)
     }
     at += digits;
     length -= digits;
-    return (take(at, length, L"-from-master") || take(at, length, L"-to-master")) && length == 0;
+    if (!take(at, length, L"-from-master") && !take(at, length, L"-to-master")) {
+        return false;
+    }
+    return length == 0 || ((take(at, length, L"-nat") || take(at, length, L"-cyg")) && length == 0);
 }
 
 using file_information_function = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
