@@ -10,18 +10,26 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace
 {
 
 // The hold text and the paste switches belong only on the terminal that the key comes from.
+// /dev/tty is a device of its own that stands for our controlling terminal, so two streams that
+// are both our session's controlling terminal are the same one too.
 bool same_terminal(int in, int out)
 {
     struct stat a = {};
     struct stat b = {};
-    return isatty(out) != 0 && fstat(in, &a) == 0 && fstat(out, &b) == 0 && S_ISCHR(a.st_mode) &&
-           S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+    if (isatty(out) == 0 || fstat(in, &a) != 0 || fstat(out, &b) != 0 || !S_ISCHR(a.st_mode) ||
+        !S_ISCHR(b.st_mode)) {
+        return false;
+    }
+    pid_t session = getsid(0);
+    return a.st_rdev == b.st_rdev ||
+           (session != -1 && tcgetsid(in) == session && tcgetsid(out) == session);
 }
 
 // A dumb terminal would show the switch as text.
@@ -47,8 +55,8 @@ void show_hold_text_again()
 
 void start_console()
 {
-    if (open_terminal()) {
-        catch_ending_signals();
+    if (check_stdin_terminal()) {
+        catch_while_reading();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "key_input.hpp"
 
 #include "signals.hpp"
+#include "terminal.hpp"
 #include "wait.hpp"
 
 #include <cerrno>
@@ -14,9 +15,7 @@ namespace
 constexpr int QUIET_MS = 100;
 // A key held down repeats, unbracketed: it ends the drain by then.
 constexpr double DRAIN_SECONDS = 1.0;
-// A bracketed paste over a slow link is waited for while any byte comes this often...
-constexpr int PASTE_QUIET_MS = 2000;
-// ... up to this long in all.
+// A bracketed paste is waited for to its end mark, however it pauses, up to this long in all.
 constexpr double PASTE_SECONDS = 60.0;
 
 constexpr unsigned char PASTE_START[] = {0x1b, '[', '2', '0', '0', '~'};
@@ -29,7 +28,8 @@ double seconds_now()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// At most `ms`, and no later than `until`; 0 once it has passed.
+// At most `ms`, and no later than `until`; 0 once it has passed. Rounded up, so that a wait
+// that ends early by the cut-off fraction does not leave a last wait of 0 ms before `until`.
 int within(int ms, double until)
 {
     double left = (until - seconds_now()) * 1000.0;
@@ -39,22 +39,35 @@ int within(int ms, double until)
     return left < ms ? static_cast<int>(left) + 1 : ms;
 }
 
+// A byte outside a bracketed paste: the terminal's interrupt or quit key ends us by its signal,
+// as it would have without key mode.
+int next_outside_paste(key_input& from, int ms)
+{
+    int c = from.next_within(ms);
+    if (c >= 0) {
+        if (int signal_number = signal_of_key(static_cast<unsigned char>(c))) {
+            end_by_signal(signal_number);
+        }
+    }
+    return c;
+}
+
 bool starts_paste(key_input& from)
 {
     for (unsigned char want : PASTE_START) {
-        if (from.next_within(QUIET_MS) != want) {
+        if (next_outside_paste(from, QUIET_MS) != want) {
             return false;
         }
     }
     return true;
 }
 
-// To the end mark, even one split in time, or until the paste stops coming.
+// To the end mark, however the paste pauses, or until `until`. Every byte before it is paste.
 void wait_for_paste_end(key_input& from, double until)
 {
     std::size_t matched = 0;
     while (matched < sizeof PASTE_END) {
-        int ms = within(PASTE_QUIET_MS, until);
+        int ms = within(static_cast<int>(PASTE_SECONDS * 1000), until);
         int c = ms > 0 ? from.next_within(ms) : -1;
         if (c < 0) {
             return;
@@ -67,7 +80,7 @@ void drop_until_quiet(key_input& from, double until)
 {
     for (;;) {
         int ms = within(QUIET_MS, until);
-        if (ms == 0 || from.next_within(ms) < 0) {
+        if (ms == 0 || next_outside_paste(from, ms) < 0) {
             return;
         }
     }
@@ -83,7 +96,7 @@ bool key_input::read_some()
         length_ = static_cast<std::size_t>(n);
         return true;
     }
-    // Key mode reads never block, so a readable terminal that gives nothing has hung up.
+    // A read follows pselect's word that a byte is there, so one that gives nothing has hung up.
     if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
         ended_ = true;
     }

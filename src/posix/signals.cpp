@@ -8,8 +8,8 @@
 namespace
 {
 
-// Every signal whose default action ends the process; only those that this system has beyond
-// what POSIX requires.
+// Every signal whose default action ends the process: those that POSIX requires, then those that
+// this system has besides.
 constexpr int ENDING[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,
     SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
@@ -118,63 +118,96 @@ void raise_by_default(int signal_number)
     raise(signal_number);
 }
 
-void on_ending_signal(int signal_number)
+// Stops the process by `signal_number`'s default action, and catches it again once continued.
+void stop_by_default(int signal_number)
 {
-    give_back_for_ending();
-    raise_by_default(signal_number);
-}
-
-// The stop happens inside this handler, in raise; so does the continue, which returns from it.
-void on_stop_signal(int signal_number)
-{
-    int saved_errno = errno;
-    give_back_for_stop();
     struct sigaction ours = {};
     sigaction(signal_number, nullptr, &ours);
     raise_by_default(signal_number);
     mask_one(SIG_BLOCK, signal_number);
     sigaction(signal_number, &ours, nullptr);
+}
+
+// While the scores are read: what was typed goes, as the kernel drops it on Ctrl+Z, so that a
+// half-typed line never reaches the shell.
+void on_ending_while_reading(int signal_number)
+{
+    give_back_for_ending();
+    raise_by_default(signal_number);
+}
+
+void on_stop_while_reading(int signal_number)
+{
+    int saved_errno = errno;
+    drop_typed_input();
+    stop_by_default(signal_number);
+    errno = saved_errno;
+}
+
+// At the hold a handler only notes what came; the wait that it interrupted acts on it.
+volatile std::sig_atomic_t arrived[MOST_CAUGHT];
+
+void note_arrival(int signal_number)
+{
+    for (std::size_t i = 0; i < caught_count; ++i) {
+        if (caught_numbers[i] == signal_number) {
+            arrived[i] = 1;
+        }
+    }
+}
+
+void stop_for_the_shell(int signal_number)
+{
+    give_back_for_stop();
+    stop_by_default(signal_number);
     // The kernel discards a stop in a group that no shell watches, such as a session leader's
     // under `xterm -e`: no SIGCONT follows (it would be pending here, held off), so we go on.
     sigset_t pending;
     if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
         take_key_mode_again();
     }
-    errno = saved_errno;
 }
 
-// A SIGCONT that followed no stop finds key mode as it was, and changes nothing.
-void on_continue(int)
+bool ignored_from_the_start(int signal_number)
 {
-    if (take_key_mode_again()) {
-        continued = 1;
+    for (std::size_t i = 0; i < caught_count; ++i) {
+        if (caught_numbers[i] == signal_number) {
+            return ignored_by_parent[i];
+        }
     }
+    return false;
 }
 
-// No SA_RESTART: a wait ends with EINTR, so the hold text is shown again after a continue. Each
-// handler runs with every caught signal blocked, SIGTTOU among them, so that none interleaves
+// A handler runs with every caught signal blocked, SIGTTOU among them, so that none interleaves
 // with another and the terminal's settings are never changed from the background by a handler:
 // may_set_terminal is asked first. A signal ignored by whoever started us stays ignored.
-void catch_each(bool job_control)
+void catch_each(bool at_hold)
 {
     collect_caught_signals();
     for (std::size_t i = 0; i < caught_count; ++i) {
         int signal_number = caught_numbers[i];
         bool stopping = is_stopping(signal_number);
         bool continuing = signal_number == SIGCONT;
-        if (ignored_by_parent[i] || (!job_control && (stopping || continuing))) {
+        if (ignored_by_parent[i] || (!at_hold && continuing)) {
             continue;
         }
         struct sigaction action = {};
         action.sa_mask = caught;
-        action.sa_handler = stopping ? on_stop_signal : continuing ? on_continue : on_ending_signal;
+        if (at_hold) {
+            // No SA_RESTART: the wait ends with EINTR and acts at once.
+            action.sa_handler = note_arrival;
+        } else {
+            // stdio's reads go on after a stop and continue.
+            action.sa_flags = SA_RESTART;
+            action.sa_handler = stopping ? on_stop_while_reading : on_ending_while_reading;
+        }
         sigaction(signal_number, &action, nullptr);
     }
 }
 
 } // namespace
 
-void catch_ending_signals()
+void catch_while_reading()
 {
     catch_each(false);
 }
@@ -190,6 +223,36 @@ void hold_off_signals()
 const sigset_t* signals_while_waiting()
 {
     return holding_off ? &before_holding_off : nullptr;
+}
+
+void act_on_arrived_signals()
+{
+    // Endings come first in the list, then stops, then SIGCONT.
+    for (std::size_t i = 0; i < caught_count; ++i) {
+        if (arrived[i] == 0) {
+            continue;
+        }
+        arrived[i] = 0;
+        int signal_number = caught_numbers[i];
+        if (signal_number == SIGCONT) {
+            if (take_key_mode_again()) {
+                continued = 1;
+            }
+        } else if (is_stopping(signal_number)) {
+            stop_for_the_shell(signal_number);
+        } else {
+            end_by_signal(signal_number);
+        }
+    }
+}
+
+void end_by_signal(int signal_number)
+{
+    if (ignored_from_the_start(signal_number)) {
+        return;
+    }
+    give_back_for_ending();
+    raise_by_default(signal_number);
 }
 
 bool continued_since_asked()

@@ -4,15 +4,24 @@
 
 // The signals that a terminal in our hands must hear of. Not for use in a handler.
 
-// From the first read: a signal that ends us drops what was typed at the terminal first.
-void catch_ending_signals();
+// From the first read: a signal that ends us drops what was typed at the terminal first, and a
+// stop drops it and stops.
+void catch_while_reading();
 
-// For a key-mode session: stops hand the terminal back and continues take key mode again. Every
-// caught signal is held off from here on, but while waiting for input.
+// For the hold: every caught signal is held off from here on but while waiting for input, and a
+// handler only notes that it came; act_on_arrived_signals does the rest.
 void hold_off_signals();
 
 // The mask to wait with: the one from before hold_off_signals, or null when nothing is held off.
 const sigset_t* signals_while_waiting();
+
+// After a wait that a signal interrupted: an ending signal gives the terminal back and ends us by
+// its default action; a stop gives it back, stops, and takes key mode again once continued (at
+// once when the kernel discarded the stop); a continue takes key mode again.
+void act_on_arrived_signals();
+
+// Gives the terminal back and ends us by `signal_number`, unless whoever started us ignored it.
+void end_by_signal(int signal_number);
 
 // Whether a continue took key mode again since the last call.
 bool continued_since_asked();

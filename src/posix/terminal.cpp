@@ -41,8 +41,8 @@ bool same_settings(const termios& a, const termios& b)
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// TCSAFLUSH drops what was typed, but first waits for the output to drain, which a handler must
-// not: a terminal stopped by flow control would keep it there.
+// TCSAFLUSH drops what was typed, but first waits for the output to drain: never in a handler,
+// where a terminal stopped by flow control would keep it.
 bool set_key_mode()
 {
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &key_mode) != 0) {
@@ -69,7 +69,7 @@ void disable(cc_t& c)
 
 } // namespace
 
-bool open_terminal()
+bool check_stdin_terminal()
 {
     is_terminal = isatty(STDIN_FILENO) != 0;
     return is_terminal;
@@ -105,11 +105,16 @@ bool begin_key_session(bool paste_switches)
         return false;
     }
     key_mode = found;
-    key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // No ISIG: Ctrl+C inside a paste is paste, and outside one we raise its signal ourselves,
+    // also where we are not in the terminal's session. No IEXTEN: BSD keeps Ctrl+V's literal
+    // next and Ctrl+O's discard working in non-canonical mode with it.
+    key_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     // Ctrl+S and Ctrl+Q are keys too.
     key_mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    // A read never blocks: the wait is pselect's, which lets signals in while it waits.
-    key_mode.c_cc[VMIN] = 0;
+    // Reads follow pselect's word that a byte is there. VMIN 1, so that a shell that finds the
+    // terminal in key mode after an uncatchable stop still blocks in its reads: with VMIN 0 dash
+    // takes an empty read for the end of its input and exits.
+    key_mode.c_cc[VMIN] = 1;
     key_mode.c_cc[VTIME] = 0;
     // Ctrl+Z is a key here, as it is for the Windows pause; so are BSD's Ctrl+Y, Ctrl+T, Ctrl+O.
     disable(key_mode.c_cc[VSUSP]);
@@ -168,6 +173,20 @@ bool take_key_mode_again()
     }
     errno = saved_errno;
     return taken;
+}
+
+int signal_of_key(unsigned char c)
+{
+    if ((found.c_lflag & ISIG) == 0) {
+        return 0;
+    }
+    if (found.c_cc[VINTR] != _POSIX_VDISABLE && c == found.c_cc[VINTR]) {
+        return SIGINT;
+    }
+    if (found.c_cc[VQUIT] != _POSIX_VDISABLE && c == found.c_cc[VQUIT]) {
+        return SIGQUIT;
+    }
+    return 0;
 }
 
 void give_back_for_ending()

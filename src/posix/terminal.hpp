@@ -3,16 +3,24 @@
 // The terminal on stdin, owned here from the first read to the last byte: every path that sets
 // it, drops what was typed at it or hands it back goes through these functions.
 //
-// State: whether stdin is a terminal (set once, before any handler is caught); the settings as
+// States, and what moves the terminal between them:
+//
+//   as found --begin_key_session--> key mode --end_key_session--> as found
+//   key mode --give_back_for_stop (a stop at the hold)--> handed back (as found, for the shell)
+//   handed back --take_key_mode_again (continued, or the stop discarded)--> key mode
+//   any --give_back_for_ending (an ending signal or key)--> as found, nothing typed left
+//
+// Data: whether stdin is a terminal (set once, before any handler is caught); the settings as
 // found and those of key mode (written only by begin_key_session, with every caught signal held
 // off); and two flags of type sig_atomic_t, whether a key-mode session is under way and whether a
 // stop has handed the terminal back.
 //
-// Async-signal-safe, and so callable from a handler: may_set_terminal, drop_typed_input,
-// give_back_for_stop, take_key_mode_again, give_back_for_ending. The others are not.
+// Async-signal-safe, for the handlers while the scores are read: may_set_terminal,
+// drop_typed_input, give_back_for_ending. The others only in plain code: at the hold, signals
+// are acted on after the wait that they interrupted.
 
 // Looks at stdin once; true when it is a terminal.
-bool open_terminal();
+bool check_stdin_terminal();
 bool stdin_is_terminal();
 
 // Whether we may change the terminal on stdin: yes when we are in its foreground process group,
@@ -22,9 +30,9 @@ bool may_set_terminal();
 // Drops what was typed and not yet read, when we may.
 void drop_typed_input();
 
-// Saves the settings and takes key mode: one key at a time, no echo, no flow control and no
-// suspend character, and bracketed paste on with `paste_switches`. What was typed before is
-// dropped. False when we may not, or the terminal refused.
+// Saves the settings and takes key mode: one key at a time, no echo, no signal keys, no flow
+// control and no suspend character, and bracketed paste on with `paste_switches`. What was typed
+// before is dropped. False when we may not, or the terminal refused.
 bool begin_key_session(bool paste_switches);
 
 // Hands the terminal back exactly as found, dropping what is unread, and ends the session.
@@ -36,6 +44,10 @@ bool give_back_for_stop();
 // After a stop, or a shell that set its own modes: key mode again, when the session is under
 // way, we may, and the terminal is out of key mode. True when it was taken again.
 bool take_key_mode_again();
+
+// The signal that byte `c` raised as the terminal was found (its VINTR or VQUIT with ISIG), else
+// 0: key mode reads them as bytes.
+int signal_of_key(unsigned char c);
 
 // A signal that ends us leaves the terminal as found, with nothing typed left over.
 void give_back_for_ending();

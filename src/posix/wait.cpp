@@ -17,7 +17,11 @@ wait_result wait_for_stdin(int ms)
     int got = pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &limit,
                       signals_while_waiting());
     if (got < 0) {
-        return errno == EINTR ? wait_result::interrupted : wait_result::failed;
+        if (errno != EINTR) {
+            return wait_result::failed;
+        }
+        act_on_arrived_signals();
+        return wait_result::interrupted;
     }
     return got == 0 ? wait_result::timed_out : wait_result::readable;
 }
