@@ -62,7 +62,11 @@ TEST_P(hold, shows_everything_first_and_restores_the_terminal)
 
     c.type(INPUT);
     ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
-    EXPECT_EQ(c.terminal_settings().t.c_lflag & (ICANON | ECHO), 0U) << "waits for a bare key";
+    settings key_mode = c.terminal_settings();
+    EXPECT_EQ(key_mode.t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U) << "waits for a bare key";
+    // With VMIN 0 a shell that found key mode after an uncatchable stop would read an end.
+    EXPECT_EQ(key_mode.t.c_cc[VMIN], 1);
+    EXPECT_EQ(key_mode.t.c_cc[VTIME], 0);
 
     if (end.keys.empty()) {
         c.send(end.signal_number);
@@ -279,7 +283,9 @@ const std::string PASTE_OFF = "\x1b[?2004l";
 
 struct session_case {
     const char* name;
-    bool holds; // stdout the terminal too, or a pipe
+    bool holds;            // stdout the terminal too, or a pipe
+    std::string key = "x"; // typed at the hold
+    int signal_number = 0; // that the key ends the run by
 };
 
 class own_session : public testing::TestWithParam<session_case>
@@ -301,18 +307,25 @@ TEST_P(own_session, leaves_the_terminal_as_found)
     if (sc.holds) {
         c.screen_until(HOLD);
         ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
-        c.type("x");
+        c.type(sc.key);
     }
     int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (sc.signal_number != 0) {
+        // No SIGINT from the terminal reaches another session: the program raises it itself.
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sc.signal_number);
+    } else {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(setsid, own_session,
                          testing::Values(session_case{"with_the_hold", true},
-                                         session_case{"without_the_hold", false}),
+                                         session_case{"without_the_hold", false},
+                                         session_case{"ctrl_c_at_the_hold", true, "\x03", SIGINT}),
                          case_name<session_case>);
 
 // Started in the background, as `cmd &` from a script: its reads fail, and the foreground's
@@ -379,6 +392,43 @@ INSTANTIATE_TEST_SUITE_P(reading, ending_while_typing,
                                          ending_case{"sigusr2", SIGUSR2},
                                          ending_case{"sigalrm", SIGALRM}),
                          case_name<ending_case>);
+
+class stop_while_typing : public testing::TestWithParam<hold_end>
+{
+};
+
+// A stop while a line is half typed drops it, as the kernel does on Ctrl+Z, so that the shell
+// does not run it; after the continue the scores are read as before.
+TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
+{
+    const hold_end& stop = GetParam();
+    console c(GBK_LOCALE, {}, job::foreground);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    c.type("1 2 3 touch LEAK");
+    c.screen_until(PROMPT + "\r\n1 2 3 touch LEAK");
+    if (stop.keys.empty()) {
+        c.send_to_job(stop.signal_number);
+    } else {
+        c.type(stop.keys);
+    }
+    ASSERT_TRUE(c.job_becomes('T')) << "stops";
+    EXPECT_EQ(c.unread_input(), 0) << "the half-typed line, left for the shell";
+    c.send_to_job(SIGCONT);
+    ASSERT_TRUE(c.job_becomes('S'));
+    c.type(INPUT);
+    EXPECT_NE(c.screen_until(HOLD).find(RESULTS + HOLD), std::string::npos) << "reads on";
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(reading, stop_while_typing,
+                         testing::Values(hold_end{"sigtstp", "", SIGTSTP},
+                                         hold_end{"ctrl_z", "\x1a", SIGTSTP}),
+                         case_name<hold_end>);
 
 // Bytes from `fd` until `text` is among them.
 std::string read_until(int fd, const std::string& text)
@@ -914,6 +964,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         split_keys{"paste_150ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 150},
         split_keys{"paste_600ms_apart", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 600},
+        // Once its start mark has come, a paste is waited for to its end mark.
+        split_keys{"paste_pausing_3s", {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"}, 3000},
+        split_keys{"paste_with_nul_pausing",
+                   {std::string("\x1b[200~echo\0one", 13), "\rtouch LEAK\r\x1b[201~"},
+                   600},
+        // Ctrl+C in a paste is paste: the rest of it does not reach the shell.
+        split_keys{
+            "paste_with_ctrl_c",
+            paste_in_pieces("echo \x03one\r", repeated("echo LEAK\r", 200), 256, "touch LEAK\r"),
+            20},
         split_keys{"paste_600ms_apart_non_blocking",
                    {"\x1b[200~echo one", "\rtouch LEAK\r\x1b[201~"},
                    600,
@@ -988,6 +1048,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         split_keys{"whole", {"\x1b[200~echo one\r\x1b[201~"}, 600},
         split_keys{"in_two_parts", {"\x1b[200~echo", " one\r\x1b[201~"}, 600},
+        split_keys{"escape_before_end_mark", {"\x1b[200~echo one\x1b", "\x1b[201~"}, 600},
         split_keys{"in_two_parts_non_blocking", {"\x1b[200~echo", " one\r\x1b[201~"}, 600, true}),
     case_name<split_keys>);
 
@@ -1047,7 +1108,10 @@ INSTANTIATE_TEST_SUITE_P(
     terminals, left_by_another,
     testing::Values(left_terminal{"non_blocking", {.nonblocking = true}, "\r\n"},
                     left_terminal{"min_zero", {.min_zero = true}, "^J"},
-                    left_terminal{"stdout_write_only", {.out_write_only = true}, "\r\n"}),
+                    left_terminal{"stdout_write_only", {.out_write_only = true}, "\r\n"},
+                    // As scripts run programs: /dev/tty stands for the same terminal.
+                    left_terminal{"stdin_dev_tty", {.in_dev_tty = true}, "\r\n"},
+                    left_terminal{"stdout_dev_tty", {.out_dev_tty = true}, "\r\n"}),
     case_name<left_terminal>);
 
 // LeakSanitizer's check at exit stops every thread under ptrace, and a stop signal that lands

@@ -92,6 +92,8 @@ struct streams {
     const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
     bool ignore_sigpipe = false;
     bool out_write_only = false; // stdout the same terminal, opened write-only: > $(tty)
+    bool in_dev_tty = false;     // stdin opened as /dev/tty: < /dev/tty
+    bool out_dev_tty = false;    // stdout opened as /dev/tty: > /dev/tty
 };
 
 // How the program runs beside the process that forkpty made, the terminal's session leader.
@@ -125,6 +127,16 @@ class console
             }
             if (redirected.out_write_only) {
                 int out = open(ttyname(STDIN_FILENO), O_WRONLY);
+                dup2(out, STDOUT_FILENO);
+                close(out);
+            }
+            if (redirected.in_dev_tty) {
+                int in = open("/dev/tty", O_RDONLY);
+                dup2(in, STDIN_FILENO);
+                close(in);
+            }
+            if (redirected.out_dev_tty) {
+                int out = open("/dev/tty", O_WRONLY);
                 dup2(out, STDOUT_FILENO);
                 close(out);
             }
