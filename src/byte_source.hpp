@@ -1,8 +1,9 @@
 #pragma once
 
-#include "score_reader.hpp"
+#include "text_encoding.hpp"
 
 #include <cstdio>
+#include <optional>
 
 // Standard input as the reader takes it; each platform has its own.
 
@@ -12,5 +13,5 @@ int next_byte(std::FILE* in);
 // Whether the EOF was a read error.
 bool input_failed(std::FILE* in);
 
-// How the bytes read so far are to be read as text.
-read_as input_read_as(std::FILE* in);
+// How the bytes read so far are encoded; none when only the bytes themselves can tell.
+std::optional<encoding> input_encoding(std::FILE* in);

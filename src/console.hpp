@@ -1,20 +1,14 @@
 #pragma once
 
-// What the program does with its console; each platform has its own.
+// The writer of the program's text; each platform has its own.
 
 #include "messages.hpp"
-#include "score_reader.hpp"
+#include "word.hpp"
 
 #include <cstdint>
 #include <cstdio>
 
-// Writes `m` to stdout or stderr in the form that stream shows, with "%d" as `number` and "%s"
-// as the shown form of `word`. Returns false when the write failed.
+// Writes `m` to stdout or stderr in the encoding that stream shows, with "%d" as `number` and
+// "%s" as the shown form of `word`. Returns false when the write failed.
 bool write_message(std::FILE* stream, const message& m, std::int32_t number = 0,
                    const word_bytes* word = nullptr);
-
-// Called once before the first read.
-void start_console();
-
-// Keeps the console open until a key is pressed, so that a user can read the output.
-void hold_console();

@@ -1,4 +1,5 @@
 #include "console.hpp"
+#include "hold.hpp"
 #include "messages.hpp"
 #include "score_reader.hpp"
 #include "sort_ascending.hpp"

@@ -30,6 +30,7 @@ inline constexpr message WRITE_FAILED_TEXT{"\xCE\xDE\xB7\xA8\xD0\xB4\xB3\xF6\xBD
 inline constexpr message HOLD_TEXT{"\xC7\xEB\xB0\xB4\xC8\xCE\xD2\xE2\xBC\xFC\xBC\xCC\xD0\xF8. . .",
                                    "请按任意键继续. . ."};
 
+// For the tests.
 inline constexpr const message* ALL_MESSAGES[] = {
     &PROMPT_TEXT,      &LOWEST_TEXT,      &HIGHEST_TEXT,      &NOT_INTEGER_TEXT, &OUT_OF_RANGE_TEXT,
     &ENDED_EARLY_TEXT, &READ_FAILED_TEXT, &WRITE_FAILED_TEXT, &HOLD_TEXT};

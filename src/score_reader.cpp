@@ -97,7 +97,7 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
         }
         if (not_integer || !digits || out_of_range) {
             // The word is shown: how to read its bytes comes from where they came from.
-            word.source = input_read_as(in);
+            word.encoded = input_encoding(in);
         }
         if (not_integer || !digits) {
             result.status = read_status::not_integer;

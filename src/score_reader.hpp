@@ -1,29 +1,13 @@
 #pragma once
 
+#include "word.hpp"
+
 #include <cstdint>
 #include <cstdio>
 
 inline constexpr std::int32_t COURSE_COUNT = 4;
 
 enum class read_status { ok, not_integer, out_of_range, ended_early, read_failed };
-
-// Bytes of an offending word that are shown; a longer word is cut and gets "...".
-inline constexpr std::int32_t SHOWN_WORD_MAX = 32;
-
-// How the input's bytes are to be read as text, decided where they arrive.
-enum class read_as {
-    content,  // a file or a pipe: UTF-8 when the bytes are UTF-8 and not all ASCII, else GBK
-    terminal, // a terminal, in its locale's encoding
-    console,  // the Windows console, whose characters arrive as UTF-8
-};
-
-// The first bytes of an offending word as they were read. A length of SHOWN_WORD_MAX + 1 means
-// that the word is longer than what is shown.
-struct word_bytes {
-    unsigned char bytes[SHOWN_WORD_MAX + 1];
-    std::int32_t length;
-    read_as source;
-};
 
 struct read_result {
     read_status status;

@@ -1,6 +1,5 @@
 #include "text_render.hpp"
 
-#include "locale_name.hpp"
 #include "shown_word.hpp"
 
 #include <cstdio>
@@ -9,21 +8,8 @@
 namespace
 {
 
-char_decoder decoder_for(const word_bytes& word)
-{
-    switch (word.source) {
-    case read_as::terminal:
-        return terminal_decoder(terminal_charset());
-    case read_as::console:
-        return utf8_char;
-    case read_as::content:
-        break;
-    }
-    return decoder_by_content(word);
-}
-
-} // namespace
-
+// Writes `format` to `out` (LINE_SIZE bytes) with "%d" as `number` and "%s" as the `word_length`
+// bytes at `word`. Returns the length written.
 std::size_t format_message(const char* format, std::int32_t number, const char* word,
                            std::size_t word_length, char* out)
 {
@@ -48,22 +34,24 @@ std::size_t format_message(const char* format, std::int32_t number, const char* 
     return length;
 }
 
-std::size_t message_in_form(const message& m, text_form form, std::int32_t number,
-                            const word_bytes* word, char* out)
+} // namespace
+
+std::size_t message_in(const message& m, encoding shown_as, std::int32_t number,
+                       const word_bytes* word, char* out)
 {
     char shown[SHOWN_TEXT_SIZE];
     std::size_t shown_length = 0;
     if (word != nullptr) {
-        shown_length = shown_text(decode_word(*word, decoder_for(*word)), form, shown);
+        shown_length = shown_text(decode_word(*word, decoder_of(*word)), shown_as, shown);
     }
-    return format_message(form == text_form::utf8 ? m.utf8 : m.gbk, number, shown, shown_length,
+    return format_message(shown_as == encoding::utf8 ? m.utf8 : m.gbk, number, shown, shown_length,
                           out);
 }
 
-bool write_in_form(std::FILE* stream, const message& m, text_form form, std::int32_t number,
-                   const word_bytes* word)
+bool write_in(std::FILE* stream, const message& m, encoding shown_as, std::int32_t number,
+              const word_bytes* word)
 {
     char line[LINE_SIZE];
-    std::size_t length = message_in_form(m, form, number, word, line);
+    std::size_t length = message_in(m, shown_as, number, word, line);
     return std::fwrite(line, 1, length, stream) == length;
 }

@@ -181,11 +181,11 @@ void check_shown(const word_bytes& got, const std::string& text)
         char32_t want = got.bytes[i] < 0x80 && !is_hidden(got.bytes[i]) ? got.bytes[i] : U'?';
         require(bytewise.chars[i] == want, "a byte shown as another");
     }
-    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_by_content(got)}) {
+    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_of(got)}) {
         shown_chars chars = decode_word(got, decode);
         require(chars.bytes_used <= SHOWN_WORD_MAX, "shown part longer than 32 bytes");
         require(chars.longer == longer, "wrong mark of a longer word");
-        for (text_form form : {text_form::gbk, text_form::utf8, text_form::ascii}) {
+        for (encoding form : {encoding::gbk, encoding::utf8, encoding::ascii}) {
             char shown[SHOWN_TEXT_SIZE];
             std::size_t length = shown_text(chars, form, shown);
             require(length < SHOWN_TEXT_SIZE && shown[length] == '\0', "shown form too long");
@@ -195,9 +195,9 @@ void check_shown(const word_bytes& got, const std::string& text)
                         "no ... after a longer word");
                 body -= 3;
             }
-            bool valid = form == text_form::gbk    ? valid_gbk(shown, body)
-                         : form == text_form::utf8 ? valid_utf8(shown, body)
-                                                   : printable_ascii(shown, body);
+            bool valid = form == encoding::gbk    ? valid_gbk(shown, body)
+                         : form == encoding::utf8 ? valid_utf8(shown, body)
+                                                  : printable_ascii(shown, body);
             require(valid, "a shown form is not valid text in its encoding, or not safe");
         }
     }

@@ -3,6 +3,7 @@
 #include "gbk.hpp"
 #include "messages.hpp"
 #include "shown_word.hpp"
+#include "text_encoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,62 @@ TEST(messages, utf8_form_is_the_gbk_text)
     }
 }
 
+struct locale_rule {
+    const char* name;
+    const char* lc_all; // null: unset
+    const char* lc_ctype;
+    const char* lang;
+    std::optional<encoding> named; // none: the name does not say
+};
+
+void PrintTo(const locale_rule& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+class terminal_locale : public testing::TestWithParam<locale_rule>
+{
+};
+
+TEST_P(terminal_locale, names_the_encoding)
+{
+    const locale_rule& r = GetParam();
+    EXPECT_EQ(encoding_named_by(r.lc_all, r.lc_ctype, r.lang), r.named);
+}
+
+constexpr std::optional<encoding> UNSAID;
+
+INSTANTIATE_TEST_SUITE_P(
+    variables, terminal_locale,
+    testing::Values(
+        // No locale configured at all, as in most containers: UTF-8.
+        locale_rule{"none", nullptr, nullptr, nullptr, encoding::utf8},
+        locale_rule{"all_empty", "", "", "", encoding::utf8},
+        locale_rule{"lang_c", nullptr, nullptr, "C", encoding::utf8},
+        locale_rule{"lc_ctype_c_before_lang", nullptr, "C", "zh_CN.GBK", encoding::utf8},
+        // Asked for by name: the plain bytes.
+        locale_rule{"lc_all_c", "C", nullptr, "zh_CN.UTF-8", encoding::ascii},
+        locale_rule{"lc_all_posix", "POSIX", nullptr, nullptr, encoding::ascii},
+        locale_rule{"utf8", nullptr, nullptr, "zh_CN.UTF-8", encoding::utf8},
+        locale_rule{"utf8_lower_with_modifier", nullptr, nullptr, "en_US.utf8@euro",
+                    encoding::utf8},
+        locale_rule{"bare_utf8", nullptr, "UTF-8", nullptr, encoding::utf8},
+        locale_rule{"gbk", nullptr, nullptr, "zh_CN.GBK", encoding::gbk},
+        locale_rule{"gb18030", nullptr, nullptr, "zh_CN.GB18030", encoding::gbk},
+        locale_rule{"gb2312", nullptr, nullptr, "zh_CN.GB2312", encoding::gbk},
+        locale_rule{"euccn", nullptr, nullptr, "zh_CN.euccn", encoding::gbk},
+        locale_rule{"euc_cn", nullptr, nullptr, "zh_CN.EUC-CN", encoding::gbk},
+        locale_rule{"lc_all_first", "zh_CN.GBK", "C.UTF-8", "C.UTF-8", encoding::gbk},
+        locale_rule{"lc_ctype_before_lang", "", "zh_CN.GBK", "C.UTF-8", encoding::gbk},
+        locale_rule{"empty_lc_ctype_passes_on", nullptr, "", "zh_CN.gbk", encoding::gbk},
+        // Only UTF-8 stands alone as a name; aliases and other codesets ask the installed locale.
+        locale_rule{"bare_gbk", nullptr, nullptr, "GBK", UNSAID},
+        locale_rule{"alias", nullptr, nullptr, "zh_CN", UNSAID},
+        locale_rule{"latin1", nullptr, nullptr, "de_DE.ISO-8859-1", UNSAID},
+        locale_rule{"almost_utf8", nullptr, nullptr, "C.UTF-8x", UNSAID},
+        locale_rule{"almost_gbk", nullptr, nullptr, "zh_CN.GBKK", UNSAID}),
+    [](const testing::TestParamInfo<locale_rule>& row) { return std::string(row.param.name); });
+
 word_bytes word_of(const std::string& typed)
 {
     word_bytes word{};
@@ -78,10 +136,10 @@ class shown : public testing::TestWithParam<shown_case>
 {
 };
 
-std::string text_in(const shown_chars& chars, text_form form)
+std::string text_in(const shown_chars& chars, encoding shown_as)
 {
     char out[SHOWN_TEXT_SIZE];
-    std::size_t length = shown_text(chars, form, out);
+    std::size_t length = shown_text(chars, shown_as, out);
     EXPECT_EQ(out[length], '\0');
     return std::string(out, length);
 }
@@ -90,16 +148,17 @@ TEST_P(shown, in_each_form)
 {
     const shown_case& c = GetParam();
     word_bytes word = word_of(c.typed);
-    char_decoder decode = c.from == source::piped           ? decoder_by_content(word)
-                          : c.from == source::utf8_terminal ? utf8_char
-                          : c.from == source::gbk_terminal  ? gbk_char
-                                                            : ascii_char;
-    shown_chars chars = decode_word(word, decode);
+    if (c.from != source::piped) {
+        word.encoded = c.from == source::utf8_terminal  ? encoding::utf8
+                       : c.from == source::gbk_terminal ? encoding::gbk
+                                                        : encoding::ascii;
+    }
+    shown_chars chars = decode_word(word, decoder_of(word));
     EXPECT_LE(chars.bytes_used, SHOWN_WORD_MAX);
-    EXPECT_EQ(text_in(chars, text_form::utf8), c.utf8) << "UTF-8";
-    std::string gbk = text_in(chars, text_form::gbk);
+    EXPECT_EQ(text_in(chars, encoding::utf8), c.utf8) << "UTF-8";
+    std::string gbk = text_in(chars, encoding::gbk);
     EXPECT_EQ(gbk, convert("GBK", "UTF-8", c.gbk)) << "GBK";
-    EXPECT_EQ(text_in(chars, text_form::ascii), c.ascii) << "ASCII";
+    EXPECT_EQ(text_in(chars, encoding::ascii), c.ascii) << "ASCII";
 }
 
 const std::string A31(31, 'a');

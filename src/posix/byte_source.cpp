@@ -61,7 +61,10 @@ bool input_failed(std::FILE* in)
     return std::ferror(in) != 0;
 }
 
-read_as input_read_as(std::FILE* in)
+std::optional<encoding> input_encoding(std::FILE* in)
 {
-    return isatty(fileno(in)) != 0 ? read_as::terminal : read_as::content;
+    if (isatty(fileno(in)) != 0) {
+        return terminal_encoding();
+    }
+    return std::nullopt;
 }

@@ -1,7 +1,8 @@
 // The hold on POSIX: one key at the terminal that both stdin and stdout are, and nothing typed
 // left for the shell on any way out.
-#include "console.hpp"
+#include "hold.hpp"
 
+#include "console.hpp"
 #include "key_input.hpp"
 #include "signals.hpp"
 #include "terminal.hpp"
@@ -65,15 +66,15 @@ void hold_console()
     if (!stdin_is_terminal()) {
         return;
     }
-    bool holds = same_terminal(STDIN_FILENO, STDOUT_FILENO);
-    hold_off_signals();
+    bool key_here = same_terminal(STDIN_FILENO, STDOUT_FILENO);
+    defer_signals_to_waits();
     // Type-ahead and the unread rest of a line are dropped: only a key pressed at the hold counts.
-    if (!begin_key_session(holds && wants_bracketed_paste())) {
+    if (!begin_key_session(key_here && wants_bracketed_paste())) {
         drop_typed_input();
         return;
     }
     key_input from;
-    if (!holds) {
+    if (!key_here) {
         drop_what_is_typed(from);
         end_key_session();
         return;

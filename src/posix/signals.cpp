@@ -54,8 +54,8 @@ bool ignored_by_parent[MOST_CAUGHT];
 std::size_t caught_count = 0;
 sigset_t caught;
 
-sigset_t before_holding_off;
-bool holding_off = false;
+sigset_t mask_before_deferring;
+bool deferring = false;
 volatile std::sig_atomic_t continued = 0;
 
 void add_caught(int signal_number)
@@ -212,17 +212,17 @@ void catch_while_reading()
     catch_each(false);
 }
 
-void hold_off_signals()
+void defer_signals_to_waits()
 {
     collect_caught_signals();
-    sigprocmask(SIG_BLOCK, &caught, &before_holding_off);
-    holding_off = true;
+    sigprocmask(SIG_BLOCK, &caught, &mask_before_deferring);
+    deferring = true;
     catch_each(true);
 }
 
 const sigset_t* signals_while_waiting()
 {
-    return holding_off ? &before_holding_off : nullptr;
+    return deferring ? &mask_before_deferring : nullptr;
 }
 
 void act_on_arrived_signals()

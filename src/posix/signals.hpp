@@ -10,9 +10,10 @@ void catch_while_reading();
 
 // For the hold: every caught signal is held off from here on but while waiting for input, and a
 // handler only notes that it came; act_on_arrived_signals does the rest.
-void hold_off_signals();
+void defer_signals_to_waits();
 
-// The mask to wait with: the one from before hold_off_signals, or null when nothing is held off.
+// The mask to wait with: the one from before defer_signals_to_waits, or null when nothing is
+// deferred.
 const sigset_t* signals_while_waiting();
 
 // After a wait that a signal interrupted: an ending signal gives the terminal back and ends us by

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "messages.hpp"
-#include "score_reader.hpp"
+#include "word.hpp"
 
 #include <cstdint>
 #include <windows.h>

@@ -1,8 +1,9 @@
 // The hold on Windows: our text where the key is pressed, then the command interpreter's pause
 // for a fresh key, and nothing after it.
-#include "console.hpp"
+#include "hold.hpp"
 
-#include "console_input.hpp"
+#include "console.hpp"
+#include "console_line.hpp"
 #include "console_text.hpp"
 #include "stream_kind.hpp"
 

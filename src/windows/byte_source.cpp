@@ -1,9 +1,10 @@
-// Console input through ReadConsoleW, so that what is typed arrives whole whatever the code page.
-#include "console_input.hpp"
+// Standard input on Windows; a console through ReadConsoleW, so that what is typed arrives whole
+// whatever the code page.
 #include "byte_source.hpp"
 
-#include "shown_word.hpp"
+#include "console_line.hpp"
 #include "stream_kind.hpp"
+#include "text_encoding.hpp"
 #include "utf16.hpp"
 
 namespace
@@ -18,7 +19,7 @@ unsigned char bytes[CHUNK * 4];
 std::size_t at = 0;
 std::size_t length = 0;
 // The high half of a surrogate pair that the last read cut off.
-wchar_t held = 0;
+wchar_t cut_high_half = 0;
 bool ended = false;
 bool failed = false;
 bool line_open = false;
@@ -27,9 +28,9 @@ bool line_open = false;
 bool read_chunk(DWORD* count)
 {
     DWORD start = 0;
-    if (held != 0) {
-        chars[start++] = held;
-        held = 0;
+    if (cut_high_half != 0) {
+        chars[start++] = cut_high_half;
+        cut_high_half = 0;
     }
     DWORD got = 0;
     if (ReadConsoleW(handle_of(stdin), chars + start, CHUNK - start, &got, nullptr) == 0) {
@@ -57,7 +58,7 @@ void fill()
         }
         // A high half at the end waits for its low half, which the next read brings.
         if (is_high_surrogate(chars[count - 1])) {
-            held = chars[--count];
+            cut_high_half = chars[--count];
             if (count == 0) {
                 continue;
             }
@@ -118,16 +119,18 @@ bool input_failed(std::FILE* in)
     return failed || std::ferror(in) != 0;
 }
 
-read_as input_read_as(std::FILE* in)
+std::optional<encoding> input_encoding(std::FILE* in)
 {
     switch (in == stdin ? kind_of(stdin) : stream_kind::other) {
     case stream_kind::console:
-        return read_as::console;
+        // Its characters are handed on as UTF-8.
+        return encoding::utf8;
     case stream_kind::cygwin_terminal:
-        return read_as::terminal;
-    default:
-        return read_as::content;
+        return terminal_encoding();
+    case stream_kind::other:
+        break;
     }
+    return std::nullopt;
 }
 
 void finish_console_line()
