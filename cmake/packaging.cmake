@@ -75,15 +75,23 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 find_program(GZIP_PROGRAM gzip)
 
-# The source tarball: the files of the last commit, under one top folder.
+# The source tarball: the files of the last commit, under one top folder. Where it cannot be made,
+# the target says why when it is asked for, and a plain build hears nothing of it.
+set(source_package_missing "")
 if(NOT GIT_FOUND)
-  message(STATUS "No source_package target: git is not installed (apt-get install git)")
+  set(source_package_missing "git is not installed (apt-get install git)")
 elseif(NOT in_git_checkout)
-  message(STATUS "No source_package target: this source tree is not a git checkout")
+  set(source_package_missing "this source tree is not a git checkout")
 elseif(NOT GZIP_PROGRAM)
-  message(STATUS "No source_package target: gzip is not installed")
+  set(source_package_missing "gzip is not installed (apt-get install gzip)")
+endif()
+set(source_name score_report-${PROJECT_VERSION})
+if(source_package_missing)
+  add_custom_target(source_package
+    COMMAND ${CMAKE_COMMAND} -E echo "cannot make the source tarball: ${source_package_missing}"
+    COMMAND ${CMAKE_COMMAND} -E false
+    VERBATIM)
 else()
-  set(source_name score_report-${PROJECT_VERSION})
   add_custom_target(source_package
     COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} -c tar.umask=0022 archive
       --format=tar --prefix=${source_name}/ -o ${PROJECT_BINARY_DIR}/${source_name}.tar HEAD
@@ -97,7 +105,9 @@ endif()
 if(WIN32)
   install(TARGETS score_report RUNTIME DESTINATION .)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_SOURCE_DIR}/doc/README.txt
+  # The version comes from project(VERSION) alone.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/README.txt.in README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
     DESTINATION .)
 else()
   include(GNUInstallDirs)
@@ -105,32 +115,43 @@ else()
   if("$CACHE{CMAKE_INSTALL_DOCDIR}" STREQUAL "")
     set(CMAKE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/score-report)
   endif()
-  # Folders that this install creates, so that the uninstall target removes them again.
-  set(created_dirs_record ${PROJECT_BINARY_DIR}/install_created_dirs.txt)
-  install(CODE "
-    foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}
-        ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR})
-      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${dir}\")
-      if(NOT EXISTS \"\${path}\")
-        file(APPEND \"${created_dirs_record}\" \"\${path}\\n\")
-      endif()
-    endforeach()
-    # The prefix too, and the folders above it, where install makes them.
-    set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-    while(NOT EXISTS \"\${path}\")
-      file(APPEND \"${created_dirs_record}\" \"\${path}\\n\")
-      get_filename_component(path \"\${path}\" DIRECTORY)
-    endwhile()")
-  install(TARGETS score_report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # Building needs no gzip; installing and packaging the gzipped pages do.
+  # Building needs no gzip; installing and packaging the gzipped pages do. Checked before
+  # anything is installed, so that no install is left half done.
   if(NOT GZIP_PROGRAM)
     install(CODE "message(FATAL_ERROR \"gzip is needed for the manual page (apt-get install gzip)\")")
   endif()
+  # Each install root (DESTDIR and prefix) has lists of its own in the build folder, owned by
+  # whoever installed there: the folders that the install created, and the files it put in place.
+  # So two installs from one build folder, by root and by a user, never share a list.
+  set(install_list_id [[
+    string(REGEX REPLACE "/+$" "" install_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    string(MD5 install_id "${install_root}")
+    string(SUBSTRING "${install_id}" 0 16 install_id)
+    set(install_list "@PROJECT_BINARY_DIR@/installed-${install_id}")
+  ]])
+  string(CONFIGURE "${install_list_id}" install_list_id @ONLY)
+  install(CODE "${install_list_id}
+    foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}
+        ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR})
+      set(path \"\${install_root}/\${dir}\")
+      if(NOT EXISTS \"\${path}\")
+        file(APPEND \"\${install_list}.dirs\" \"\${path}\\n\")
+      endif()
+    endforeach()
+    # The prefix too, and the folders above it, where install makes them.
+    set(path \"\${install_root}\")
+    while(NOT EXISTS \"\${path}\")
+      file(APPEND \"\${install_list}.dirs\" \"\${path}\\n\")
+      get_filename_component(path \"\${path}\" DIRECTORY)
+    endwhile()")
+  install(TARGETS score_report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page's version comes from project(VERSION) alone.
+  configure_file(${PROJECT_SOURCE_DIR}/doc/score_report.1.in score_report.1 @ONLY)
   set(gzipped "")
-  foreach(doc doc/score_report.1 doc/changelog)
+  foreach(doc ${PROJECT_BINARY_DIR}/score_report.1 ${PROJECT_SOURCE_DIR}/doc/changelog)
     get_filename_component(doc_name ${doc} NAME)
     add_custom_command(OUTPUT ${doc_name}.gz
-      COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/${doc} > ${doc_name}.gz
+      COMMAND ${GZIP_PROGRAM} -9n -c ${doc} > ${doc_name}.gz
       DEPENDS ${doc})
     list(APPEND gzipped ${PROJECT_BINARY_DIR}/${doc_name}.gz)
   endforeach()
@@ -142,10 +163,24 @@ else()
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # Last: the files that this install put in place, added to its root's list.
+  install(CODE "${install_list_id}
+    set(listed \"\")
+    if(EXISTS \"\${install_list}.files\")
+      file(STRINGS \"\${install_list}.files\" listed)
+    endif()
+    list(APPEND listed \${CMAKE_INSTALL_MANIFEST_FILES})
+    list(REMOVE_DUPLICATES listed)
+    list(JOIN listed \"\\n\" listed)
+    file(WRITE \"\${install_list}.files\" \"\${listed}\\n\")
+    # CMake's own manifest, shared by every install from this folder, may be another user's,
+    # and then could not be written: it is no list of ours.
+    file(REMOVE \"${PROJECT_BINARY_DIR}/install_manifest.txt\")")
+  # cmake [-DPREFIX=dir] -P uninstall.cmake, for another prefix than this build's.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake.in uninstall.cmake @ONLY)
   add_custom_target(uninstall
-    COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
-      -DCREATED=${created_dirs_record} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
-    COMMENT "Removing what cmake --install put in place"
+    COMMAND ${CMAKE_COMMAND} -P ${PROJECT_BINARY_DIR}/uninstall.cmake
+    COMMENT "Removing what cmake --install put under ${CMAKE_INSTALL_PREFIX}"
     VERBATIM)
 endif()
 
@@ -170,6 +205,10 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_NAME score-report)
+  # A cross build's package is for its target, not for the machine that built it.
+  if(SCORE_REPORT_DEB_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${SCORE_REPORT_DEB_ARCH})
+  endif()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SCORE_REPORT_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks that PROGRAM carries the hardening of Debian's default build flags: PIE, RELRO, a stack
-# protector, fortified calls (with g++; -DCOMPILER_ID names the compiler) and a stack that is not
-# executable.
+# protector, fortified calls where -DFORTIFIED=1 says the build asked for them (-DCOMPILER_ID
+# names the compiler) and a stack that is not executable.
 function(readelf out)
   execute_process(COMMAND "${READELF}" -W ${ARGN} "${PROGRAM}" OUTPUT_VARIABLE text
     RESULT_VARIABLE status)
@@ -49,16 +49,21 @@ foreach(symbol IN LISTS imports)
     list(APPEND checked ${symbol})
   endif()
 endforeach()
-if(checked)
-  message(STATUS "fortified: ${checked}")
-elseif(COMPILER_ID MATCHES "Clang")
+# FORTIFIED says whether the build asked for fortify: an optimised configuration.
+set(fortify_checked OFF)
+if(NOT FORTIFIED)
+  set(not_checked "the build is not optimised, so it asks for no fortify")
+elseif(COMPILER_ID MATCHES "Clang" AND NOT checked)
   # glibc 2.36's fortified wrappers need GCC's builtins; clang++ builds take the plain calls.
-  message(STATUS "no fortified call: a known limit of clang++ with this glibc, not a failure")
+  set(not_checked "clang++ makes no fortified call with this glibc")
 else()
-  string(APPEND failures "no fortified call\n")
-endif()
-# Fortifying turns the printf family into _chk forms; a plain import means it was off.
-if(NOT COMPILER_ID MATCHES "Clang")
+  set(fortify_checked ON)
+  if(checked)
+    message(STATUS "fortified: ${checked}")
+  else()
+    string(APPEND failures "no fortified call\n")
+  endif()
+  # Fortifying turns the printf family into _chk forms; a plain import means it was off.
   foreach(plain printf fprintf sprintf snprintf vprintf vfprintf vsprintf vsnprintf dprintf)
     if(plain IN_LIST imports)
       string(APPEND failures "${plain} is called without its _chk form\n")
@@ -68,4 +73,8 @@ endif()
 
 if(failures)
   message(FATAL_ERROR "${failures}")
+endif()
+if(NOT fortify_checked)
+  # ctest counts this as a skip: the rest passed, but fortify was not checked.
+  message(STATUS "fortified calls not checked: ${not_checked}")
 endif()

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,9 +50,11 @@ class hold : public testing::TestWithParam<hold_end>
 TEST_P(hold, shows_everything_first_and_restores_the_terminal)
 {
     const hold_end& end = GetParam();
+#if defined(SIGRTMAX)
     if (*EMULATOR != '\0' && end.signal_number == SIGRTMAX) {
         GTEST_SKIP() << "qemu-user cannot pass on the last realtime signal of its guests";
     }
+#endif
     console c;
     ASSERT_TRUE(c.started());
 
@@ -86,19 +87,28 @@ TEST_P(hold, shows_everything_first_and_restores_the_terminal)
     EXPECT_EQ(c.unread_input(), 0) << "the whole key is taken";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ends, hold,
-    testing::Values(hold_end{"key", "x", 0}, hold_end{"arrow_key", "\x1b[A", 0},
-                    hold_end{"enter", "\r", 0}, hold_end{"ctrl_z", "\x1a", 0},
-                    hold_end{"ctrl_s", "\x13", 0}, hold_end{"ctrl_q", "\x11", 0},
-                    // Pasted: the key and all that follows it are taken, none left for the shell.
-                    hold_end{"paste", std::string(32, 'x') + "echo LEAK\r", 0},
-                    hold_end{"long_paste", std::string(1000, 'x') + "echo LEAK\r", 0},
-                    hold_end{"ctrl_c", "\x03", SIGINT}, hold_end{"sigterm", "", SIGTERM},
-                    hold_end{"sighup", "", SIGHUP}, hold_end{"sigusr1", "", SIGUSR1},
-                    hold_end{"sigalrm", "", SIGALRM}, hold_end{"realtime_signal", "", SIGRTMIN + 1},
-                    hold_end{"last_realtime_signal", "", SIGRTMAX}),
-    case_name<hold_end>);
+const hold_end HOLD_ENDS[] = {
+    {"key", "x", 0},
+    {"arrow_key", "\x1b[A", 0},
+    {"enter", "\r", 0},
+    {"ctrl_z", "\x1a", 0},
+    {"ctrl_s", "\x13", 0},
+    {"ctrl_q", "\x11", 0},
+    // Pasted: the key and all that follows it are taken, none left for the shell.
+    {"paste", std::string(32, 'x') + "echo LEAK\r", 0},
+    {"long_paste", std::string(1000, 'x') + "echo LEAK\r", 0},
+    {"ctrl_c", "\x03", SIGINT},
+    {"sigterm", "", SIGTERM},
+    {"sighup", "", SIGHUP},
+    {"sigusr1", "", SIGUSR1},
+    {"sigalrm", "", SIGALRM},
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    {"realtime_signal", "", SIGRTMIN + 1},
+    {"last_realtime_signal", "", SIGRTMAX},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(ends, hold, testing::ValuesIn(HOLD_ENDS), case_name<hold_end>);
 
 TEST(hold, follows_an_input_error_so_that_it_can_be_read)
 {
@@ -240,20 +250,23 @@ TEST(hold, ends_the_drain_at_its_cap)
     c.wait_status();
 }
 
-// The CPU time that the program has used, from /proc.
+// The CPU time that the program has used, from /proc; a failure of the test where it cannot be
+// read, so that no check passes without measuring.
 double cpu_seconds(pid_t pid)
 {
     std::string path = "/proc/" + std::to_string(pid) + "/stat";
     FILE* stat = std::fopen(path.c_str(), "r");
     unsigned long user = 0;
     unsigned long system = 0;
+    bool read = false;
     if (stat != nullptr) {
         // pid (comm) state, then ten fields before utime and stime.
-        if (std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                        &user, &system) != 2) {
-            user = system = 0;
-        }
+        read = std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                           &user, &system) == 2;
         std::fclose(stat);
+    }
+    if (!read) {
+        ADD_FAILURE() << "cannot read the CPU time of process " << pid << " from " << path;
     }
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -450,9 +463,12 @@ std::string read_until(int fd, const std::string& text)
 // and M's shell keeps its bracketed paste.
 TEST(no_hold, when_stdout_is_another_terminal)
 {
-    int other_master = -1;
-    int other = -1;
-    ASSERT_EQ(openpty(&other_master, &other, nullptr, nullptr, nullptr), 0);
+    int other_master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(other_master, 0);
+    ASSERT_EQ(grantpt(other_master), 0);
+    ASSERT_EQ(unlockpt(other_master), 0);
+    int other = open(ptsname(other_master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
     console c(GBK_LOCALE, {.out = other, .term = "xterm-256color"});
     ASSERT_TRUE(c.started());
     settings before = c.terminal_settings();

@@ -12,7 +12,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -96,7 +96,8 @@ struct streams {
     bool out_dev_tty = false;    // stdout opened as /dev/tty: > /dev/tty
 };
 
-// How the program runs beside the process that forkpty made, the terminal's session leader.
+// How the program runs beside the process that open_pty_and_fork made, the terminal's session
+// leader.
 enum class job {
     none,          // it is that process, the session leader
     foreground,    // in a process group of its own, in the foreground, as a shell runs a job
@@ -116,7 +117,7 @@ class console
         if (as_job && pipe(report) != 0) {
             return;
         }
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        pid_ = open_pty_and_fork(&master_);
         if (pid_ == 0) {
             // As a login shell starts it, whatever this test was started with.
             for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) {
@@ -349,6 +350,44 @@ class console
     }
 
   private:
+    // As forkpty does, with POSIX's calls alone: a new pseudo-terminal, and a child that is the
+    // leader of a new session with the terminal as its controlling one and as stdin, stdout and
+    // stderr. The child's id, 0 in the child, or -1.
+    static pid_t open_pty_and_fork(int* master)
+    {
+        *master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) {
+            return -1;
+        }
+        fcntl(*master, F_SETFD, FD_CLOEXEC);
+        const char* name = ptsname(*master);
+        if (name == nullptr) {
+            return -1;
+        }
+        std::string slave_name = name;
+        pid_t pid = fork();
+        if (pid != 0) {
+            return pid;
+        }
+        setsid();
+        // The first terminal that a session leader opens becomes its controlling one on Linux;
+        // the BSDs ask for it by TIOCSCTTY.
+        int slave = open(slave_name.c_str(), O_RDWR);
+        if (slave < 0) {
+            _exit(127);
+        }
+#if defined(TIOCSCTTY)
+        ioctl(slave, TIOCSCTTY, 0);
+#endif
+        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            dup2(slave, fd);
+        }
+        if (slave > STDERR_FILENO) {
+            close(slave);
+        }
+        return 0;
+    }
+
     // As a job-control shell would: the program in a process group of its own, so that a stop
     // signal stops it. This process waits and passes its end on.
     [[noreturn]] static void run_as_job(int report_fd, enum job as)
@@ -445,7 +484,9 @@ struct pipe_ends {
     {
         int fds[2];
         // Not inherited: only the end handed to the program as a stream reaches it.
-        if (pipe2(fds, O_CLOEXEC) == 0) {
+        if (pipe(fds) == 0) {
+            fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+            fcntl(fds[1], F_SETFD, FD_CLOEXEC);
             read_end = fds[0];
             write_end = fds[1];
         }

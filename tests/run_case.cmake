@@ -65,6 +65,11 @@ endif()
 if(STDOUT STREQUAL "closed")
   string(APPEND redirect " >&-")
 elseif(STDOUT STREQUAL "full")
+  if(NOT EXISTS /dev/full)
+    # The driver's SKIP_REGULAR_EXPRESSION counts this as a skip.
+    message(STATUS "skipped: this system has no /dev/full")
+    return()
+  endif()
   string(APPEND redirect " >/dev/full")
 elseif(STDOUT STREQUAL "merged")
   # As `> file 2>&1`: both streams in one file, in the order written.

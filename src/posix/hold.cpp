@@ -19,7 +19,7 @@ namespace
 
 // The hold text and the paste switches belong only on the terminal that the key comes from.
 // /dev/tty is a device of its own that stands for our controlling terminal, so two streams that
-// are both our session's controlling terminal are the same one too.
+// are both our controlling terminal are the same one too.
 bool same_terminal(int in, int out)
 {
     struct stat a = {};
@@ -28,9 +28,8 @@ bool same_terminal(int in, int out)
         !S_ISCHR(b.st_mode)) {
         return false;
     }
-    pid_t session = getsid(0);
-    return a.st_rdev == b.st_rdev ||
-           (session != -1 && tcgetsid(in) == session && tcgetsid(out) == session);
+    // tcgetpgrp answers only on our controlling terminal, and through /dev/tty.
+    return a.st_rdev == b.st_rdev || (tcgetpgrp(in) != -1 && tcgetpgrp(out) != -1);
 }
 
 // A dumb terminal would show the switch as text.

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Install and uninstall from one build folder as root and as a plain user, as the README says:
+# each install root keeps its own lists, and an uninstall that cannot remove fails and keeps them.
+# Runs as root, which makes a throwaway user; skipped (77) otherwise.
+#   check_install.sh SOURCE
+set -euo pipefail
+src=$1
+if [ "$(id -u)" != 0 ] || ! command -v useradd >/dev/null || ! command -v runuser >/dev/null; then
+  echo "skipped: needs root, useradd and runuser, to act as a plain user too"
+  exit 77
+fi
+
+tmp=$(mktemp -d)
+chmod 755 "$tmp"
+user=srtest$$
+useradd --home-dir "$tmp/home" --create-home --shell /bin/sh "$user"
+cleanup() {
+  userdel "$user" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# The user's own copy of the source and build folder, as after a clone.
+mkdir "$tmp/src"
+tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$tmp/src" -xf -
+chown -R "$user" "$tmp/src"
+as_user() { runuser -u "$user" -- env HOME="$tmp/home" "$@"; }
+build=$tmp/src/build/release
+as_user cmake -S "$tmp/src" -B "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+as_user cmake --build "$build" -j"$(nproc)" >/dev/null
+
+root_prefix=$tmp/root/usr/local
+user_prefix=$tmp/home/.local
+installed="bin/score_report share/man/man1/score_report.1.gz share/doc/score-report/README.md"
+
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+lists() { ls "$build" | grep -c '^installed-' || true; }
+has_files() { # prefix
+  local f
+  for f in $installed; do [ -e "$1/$f" ] || return 1; done
+}
+
+step() { # who (root/user), what (install/uninstall), prefix, expect (ok/fails)
+  local who=$1 what=$2 prefix=$3 expect=$4 run=() status=0
+  [ "$who" = user ] && run=(as_user)
+  if [ "$what" = install ]; then
+    "${run[@]}" cmake --install "$build" --prefix "$prefix" >"$tmp/out" 2>&1 || status=$?
+  else
+    "${run[@]}" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" >"$tmp/out" 2>&1 || status=$?
+  fi
+  echo "--- $who $what $prefix: status $status"
+  if { [ "$expect" = ok ] && [ $status != 0 ]; } || { [ "$expect" = fails ] && [ $status = 0 ]; }; then
+    fail "$who $what $prefix: status $status, expected $expect"
+    cat "$tmp/out" >&2
+  fi
+}
+
+step root install "$root_prefix" ok
+step user install "$user_prefix" ok
+has_files "$root_prefix" || fail "root's install is incomplete"
+has_files "$user_prefix" || fail "the user's install is incomplete"
+[ "$(lists)" = 4 ] || fail "not two lists for each of the two installs: $(ls "$build" | grep installed-)"
+
+step user uninstall "$root_prefix" fails
+grep -q "cannot remove" "$tmp/out" || fail "the failed uninstall names no file"
+has_files "$root_prefix" || fail "root's files went, though the uninstall failed"
+[ "$(lists)" = 4 ] || fail "the failed uninstall threw its list away"
+
+step root uninstall "$root_prefix" ok
+[ ! -e "$tmp/root" ] || fail "root's prefix is not empty: $(find "$tmp/root")"
+step user uninstall "$user_prefix" ok
+[ ! -e "$user_prefix" ] || fail "the user's prefix is not empty: $(find "$user_prefix")"
+[ "$(lists)" = 0 ] || fail "lists left behind: $(ls "$build" | grep installed-)"
+
+[ $failures -eq 0 ]
