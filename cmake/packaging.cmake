@@ -160,8 +160,9 @@ else()
   endif()
   install(FILES ${PROJECT_BINARY_DIR}/score_report.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # README.md sends builders to CONTRIBUTING.md.
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   # Last: the files that this install put in place, added to its root's list.
   install(CODE "${install_list_id}

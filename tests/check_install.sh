@@ -31,7 +31,8 @@ as_user cmake --build "$build" -j"$(nproc)" >/dev/null
 
 root_prefix=$tmp/root/usr/local
 user_prefix=$tmp/home/.local
-installed="bin/score_report share/man/man1/score_report.1.gz share/doc/score-report/README.md"
+installed="bin/score_report share/man/man1/score_report.1.gz share/doc/score-report/README.md
+  share/doc/score-report/CONTRIBUTING.md"
 
 failures=0
 fail() {

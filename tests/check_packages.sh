@@ -40,6 +40,7 @@ drwxr-xr-x ./usr/bin/
 drwxr-xr-x ./usr/share/
 drwxr-xr-x ./usr/share/doc/
 drwxr-xr-x ./usr/share/doc/score-report/
+-rw-r--r-- ./usr/share/doc/score-report/CONTRIBUTING.md
 -rw-r--r-- ./usr/share/doc/score-report/README.md
 -rw-r--r-- ./usr/share/doc/score-report/changelog.gz
 -rw-r--r-- ./usr/share/doc/score-report/copyright
