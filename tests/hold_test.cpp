@@ -102,6 +102,10 @@ const hold_end HOLD_ENDS[] = {
     {"sighup", "", SIGHUP},
     {"sigusr1", "", SIGUSR1},
     {"sigalrm", "", SIGALRM},
+    {"sigpipe", "", SIGPIPE},
+#if defined(SIGXCPU)
+    {"sigxcpu", "", SIGXCPU},
+#endif
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     {"realtime_signal", "", SIGRTMIN + 1},
     {"last_realtime_signal", "", SIGRTMAX},
@@ -129,6 +133,40 @@ TEST(hold, follows_an_input_error_so_that_it_can_be_read)
 const std::string PLAIN_RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
                                   "60\n\xD7\xEE\xB8\xDF\xB7\xD6\xCE\xAA"
                                   "92\n";
+
+struct end_case {
+    const char* name;
+    streams as; // how an earlier program left the terminal
+};
+
+class end_of_input : public testing::TestWithParam<end_case>
+{
+};
+
+// Ctrl+D at the start of a line ends the input there, whatever VMIN an earlier program left.
+TEST_P(end_of_input, is_ctrl_d_at_a_line_start)
+{
+    const std::string ended_after_two = "\xD6\xBB\xCA\xE4\xC8\xEB\xC1\xCB"
+                                        "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8,\xD0\xE8\xD2\xAA"
+                                        "4\xC3\xC5\r\n";
+    console c(GBK_LOCALE, GetParam().as);
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    c.type("1 2\n");
+    c.screen_until("1 2\r\n");
+    c.type("\x04");
+    ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n1 2\r\n" + ended_after_two + HOLD);
+    c.type("x");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(terminals, end_of_input,
+                         testing::Values(end_case{"plain", {}},
+                                         end_case{"canonical_min_zero",
+                                                  {.canonical_min_zero = true}}),
+                         case_name<end_case>);
 
 TEST(no_hold, when_stdout_is_not_a_terminal)
 {
@@ -238,14 +276,22 @@ TEST(hold, ends_the_drain_at_its_cap)
     c.screen_until(HOLD);
     auto start = std::chrono::steady_clock::now();
     bool ended_while_typing = false;
+    bool ended_early = false;
     while (std::chrono::steady_clock::now() - start < 3s) {
         c.type("x");
         usleep(20000);
-        if (std::chrono::steady_clock::now() - start > 2s && c.has_ended()) {
+        auto spent = std::chrono::steady_clock::now() - start;
+        // The cap is 1 s: a load can only make the end come later, never before half of it.
+        if (spent < 500ms && c.has_ended()) {
+            ended_early = true;
+            break;
+        }
+        if (spent > 2s && c.has_ended()) {
             ended_while_typing = true;
             break;
         }
     }
+    EXPECT_FALSE(ended_early) << "the drain ended within 0.5 s, with input still coming";
     EXPECT_TRUE(ended_while_typing) << "still draining 2 s after the key, with input still coming";
     c.wait_status();
 }

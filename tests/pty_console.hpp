@@ -91,9 +91,10 @@ struct streams {
     bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
     const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
     bool ignore_sigpipe = false;
-    bool out_write_only = false; // stdout the same terminal, opened write-only: > $(tty)
-    bool in_dev_tty = false;     // stdin opened as /dev/tty: < /dev/tty
-    bool out_dev_tty = false;    // stdout opened as /dev/tty: > /dev/tty
+    bool out_write_only = false;     // stdout the same terminal, opened write-only: > $(tty)
+    bool canonical_min_zero = false; // canonical, with VMIN 0 left by an earlier program
+    bool in_dev_tty = false;         // stdin opened as /dev/tty: < /dev/tty
+    bool out_dev_tty = false;        // stdout opened as /dev/tty: > /dev/tty
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -157,6 +158,12 @@ class console
             }
             if (redirected.nonblocking) {
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            }
+            if (redirected.canonical_min_zero) {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_cc[VMIN] = 0;
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
             }
             if (redirected.min_zero) {
                 termios t{};
