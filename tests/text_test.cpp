@@ -306,13 +306,11 @@ INSTANTIATE_TEST_SUITE_P(
 // the same character, and written back as the same two bytes.
 TEST(gbk, every_pair_agrees_with_iconv)
 {
-    int pairs = 0;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail == 0x7F) {
                 continue;
             }
-            ++pairs;
             const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
             bool assigned = false;
             std::string utf32 = convert("UTF-32BE", "GBK", pair, &assigned);
@@ -334,7 +332,6 @@ TEST(gbk, every_pair_agrees_with_iconv)
             EXPECT_EQ(back[1], trail);
         }
     }
-    EXPECT_EQ(pairs, 23940);
 }
 
 std::vector<bool> default_ignorable()
