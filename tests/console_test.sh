@@ -334,19 +334,40 @@ for cp in 65001 437 936; do
   expect_results_file "redirected_$cp" "$out"
 done
 
-# Output to a file, input from the console: the hold text is on the screen, not in the file.
-out=$work/$locale.to_file.txt
-rm -f "$out"
-cmd_c to_file "$(winpath "$exe") >$(winpath "$out")"
-wait_until_reading
-type_lines '85 92 78 60'
+# Output to a file, input from the console: the hold text is on the screen, not in the file;
+# with stderr in a file too, still on the console's own screen.
+for errors in "" to_file; do
+  name=to_file${errors:+_errors_$errors}
+  out=$work/$locale.$name.txt
+  err=$work/$locale.$name.err
+  rm -f "$out" "$err"
+  cmd_c "$name" "$(winpath "$exe") >$(winpath "$out")${errors:+ 2>$(winpath "$err")}"
+  wait_until_reading
+  type_lines '85 92 78 60'
+  wait_for '请按任意键继续. . .'
+  echo "--- $name, $locale: the screen at the hold"
+  lines
+  never_shown "$name" '[exit' "ended without waiting for a key"
+  tmux_ send-keys -t "$session" x
+  wait_for '[exit 0]'
+  expect_results_file "$name" "$out"
+  if [ -n "$errors" ] && [ -s "$err" ]; then
+    echo "$name: the hold text went into the error file" >&2
+    failures=$((failures + 1))
+  fi
+done
+
+# Console reads fail on CONOUT$: that is input that cannot be read, not an end after 0 scores.
+cmd_c stdin_conout "$(winpath "$exe") <CONOUT\$"
 wait_for '请按任意键继续. . .'
-echo "--- to_file, $locale: the screen at the hold"
+echo "--- stdin_conout, $locale: the screen at the hold"
 lines
-never_shown to_file '[exit' "ended without waiting for a key"
+if ! screen | grep -qF '无法读取输入'; then
+  echo "stdin_conout: no read error shown" >&2
+  failures=$((failures + 1))
+fi
 tmux_ send-keys -t "$session" x
-wait_for '[exit 0]'
-expect_results_file to_file "$out"
+wait_for '[exit 1]'
 
 # `> CON` opens the console write-only: it still gets characters, not GBK bytes at code page 437.
 cmd_c to_con "chcp 437 >nul & $(winpath "$exe") >CON"
@@ -387,6 +408,9 @@ typed() { printf '%s' "38 35 20 $* 20 31 20 32 20 33"; } # 85 WORD 1 2 3
 probe_screen lone_high_surrogate held "$err_row 003f" "$(typed d83d)"
 probe_screen pair_ending_dfff held "$err_row d800 dfff" "$(typed d800 dfff)"
 probe_screen emoji held "$err_row d83d de00" "$(typed d83d de00)"
+# The first and the last character past U+FFFF, typed: themselves, not four '?'.
+probe_screen u10000_typed held "$err_row d800 dc00" "$(typed d800 dc00)"
+probe_screen u10ffff_typed held "$err_row dbff dfff" "$(typed dbff dfff)"
 # A pair that one console read cuts in two is still one character: its high half is the 256th.
 probe_screen split_pair held "$err_row 0061 d83d de00" "38 35 $(printf '20 %.0s' $(seq 252))61 d83d de00"
 # A line longer than one console read, with the scores first: the pause still waits for a key.
@@ -398,6 +422,9 @@ from_file() { # name, input bytes (printf format), expected row
 }
 from_file u1f601_from_file '85 \xf0\x9f\x98\x81 1 2\n' "$err_row d83d de01"
 from_file u10000_from_file '85 \xf0\x90\x80\x80 1 2\n' "$err_row d800 dc00"
+# GB18030's four bytes for U+00A5 are one character, never U+FFFD. Wine 8 has no code page
+# 54936, so here it is one '?'; Windows shows the character.
+from_file gb18030_from_file '85 \x81\x30\x84\x36 1 2\n' "$err_row 003f"
 from_file cut_from_file "85 $(printf 'a%.0s' $(seq 40)) 1 2\n" \
   "$err_row $(printf '0061 %.0s' $(seq 32))002e 002e 002e"
 

@@ -6,8 +6,9 @@
 // pipes it gives native programs since 2021, after its source's "pty%d-to-master-nat"), cyg,
 // hex9f (hex digits 9 and f in the name), pty19, not_pty, natx and no_pty (names that are no
 // terminal's), lc_all_empty, comspec_empty, type_ahead (more typed with the line), pieces (the
-// key's bytes in pieces 30 ms apart), pieces_80ms, to_file (stdout and stderr in a file, type-ahead
-// with the line, and no key sent).
+// key's bytes in pieces 30 ms apart), pieces_80ms, key_at_50ms (the key 50 ms after the hold text),
+// stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
+// type-ahead with the line, and no key sent).
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -107,9 +108,10 @@ int wmain(int argc, wchar_t** argv)
     SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
     SetEnvironmentVariableW(L"LANG", argv[2]);
     bool to_file = mode == L"to_file";
+    bool stdout_file = mode == L"stdout_file";
     std::wstring file_path = std::wstring(argv[4]) + L".out";
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (to_file) {
+    if (to_file || stdout_file) {
         file = CreateFileW(file_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                            CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
@@ -121,7 +123,7 @@ int wmain(int argc, wchar_t** argv)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = slave_in;
-    startup.hStdOutput = to_file ? file : slave_out;
+    startup.hStdOutput = to_file || stdout_file ? file : slave_out;
     startup.hStdError = to_file ? file : slave_out;
     PROCESS_INFORMATION child{};
     if (!start_child(argv[1], startup, child)) {
@@ -152,7 +154,7 @@ int wmain(int argc, wchar_t** argv)
             Sleep(20);
             take_output(screen, out);
         }
-        Sleep(200);
+        Sleep(mode == L"key_at_50ms" ? 50 : 200);
         if (mode == L"pieces" || mode == L"pieces_80ms") {
             for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
                 send(keys, piece);

@@ -3,7 +3,8 @@
 # hold text included, a typed word read in that form, and nothing typed left unread after the key.
 # In the UTF-8 locale also: pipes that Cygwin names, the runtime's "-nat" and "-cyg" pipes, a pty
 # number with a 9, names that are no terminal's; LC_ALL empty; COMSPEC empty; type-ahead sent with
-# the line; the key's bytes in pieces, 30 and 80 ms apart; stdout and stderr in a file (no hold).
+# the line; the key's bytes in pieces, 30 and 80 ms apart, or 50 ms after the hold text; stdout in a
+# file (the hold text on stderr); stdout and stderr in a file (no hold).
 #   msys_pty_test.sh WINE MSYS_PTY EXE LOCALE WORK
 set -euo pipefail
 wine=$1 msys_pty=$2 exe=$3 locale=$4 work=$5
@@ -19,10 +20,15 @@ hex() { od -An -tx1 | tr -d ' \n'; }
 
 failures=0
 # The key goes once WAIT's text has been written.
-check() { # mode, encoding of the output, hold text shown (yes/no/file), bytes left unread
+check() { # mode, encoding of the output, hold text shown (yes/no/file/stderr), bytes left unread
   local mode=$1 out_encoding=$2 holds=$3 unread=$4 wait=$work/$locale.$1.wait text got want
   text=$work/$locale.$1.text
   printf '输入该学生的四门功课成绩:\r\n第2门功课成绩不是整数:八十\r\n' >"$text"
+  if [ "$holds" = stderr ]; then
+    # The prompt went to the file; the error and the hold text to the terminal.
+    printf '第2门功课成绩不是整数:八十\r\n' >"$text"
+    holds=yes
+  fi
   if [ "$holds" = yes ]; then
     printf '请按任意键继续. . .' | iconv -f UTF-8 -t "$out_encoding" >"$wait"
     printf '请按任意键继续. . .\r\n' >>"$text"
@@ -48,9 +54,11 @@ check "" "$encoding" yes 0
 check nat "$encoding" yes 0
 # The output reaches no one on the terminal: no hold; the file has GBK, and nothing typed is left.
 check to_file GBK file 0
+# With stdout in a file the hold text goes to stderr, on the terminal.
+check stdout_file "$encoding" stderr 0
 if [ "$encoding" = UTF-8 ]; then
   for mode in cygwin cygwin_nat cyg hex9f pty19 lc_all_empty comspec_empty type_ahead pieces \
-    pieces_80ms; do
+    pieces_80ms key_at_50ms; do
     check $mode UTF-8 yes 0
   done
   # Not a terminal's pipe: GBK, no hold text, and the pause takes one byte of the key's 13.
