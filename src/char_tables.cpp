@@ -134,3 +134,8 @@ bool is_combining_mark(char32_t c)
 {
     return in_table(MARKS, c);
 }
+
+const char* char_tables_unicode_version()
+{
+    return "15.0.0";
+}

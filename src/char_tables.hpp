@@ -9,3 +9,6 @@ bool is_hidden(char32_t c);
 
 // General categories Mn, Mc and Me.
 bool is_combining_mark(char32_t c);
+
+// The Unicode version of the database that the tables were written from; for the tests.
+const char* char_tables_unicode_version();

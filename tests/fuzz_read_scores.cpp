@@ -1,6 +1,5 @@
 // libFuzzer target: the program's reader on arbitrary bytes, checked against a plain reference
 // built on strtoll.
-#include "char_tables.hpp"
 #include "score_reader.hpp"
 #include "shown_word.hpp"
 #include "sort_ascending.hpp"
@@ -113,11 +112,70 @@ judged judge(const std::string& text)
     return {kind, settled};
 }
 
-// Whether glibc's iconv takes all of `text` as GBK, and gives no character that must be hidden.
-bool valid_gbk(const char* text, std::size_t length)
+// The characters that must not show, read from the Unicode Character Database itself rather than
+// taken from the program's tables: Cc, Cf, Zl, Zp and Default_Ignorable_Code_Point, and the
+// combining marks Mn, Mc and Me.
+struct unicode_oracle {
+    std::vector<bool> hidden = std::vector<bool>(0x110000, false);
+    std::vector<bool> mark = std::vector<bool>(0x110000, false);
+};
+
+unicode_oracle load_unicode_oracle()
 {
-    static iconv_t cd = iconv_open("UTF-32BE", "GBK");
-    require(cd != reinterpret_cast<iconv_t>(-1), "no GBK converter");
+    unicode_oracle o;
+    std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
+    require(data != nullptr,
+            "no /usr/share/unicode/UnicodeData.txt (apt-get install unicode-data)");
+    char line[512];
+    unsigned long first = 0;
+    while (std::fgets(line, sizeof line, data) != nullptr) {
+        unsigned long point = std::strtoul(line, nullptr, 16);
+        const char* name = std::strchr(line, ';');
+        const char* category = name != nullptr ? std::strchr(name + 1, ';') : nullptr;
+        require(category != nullptr && point < 0x110000, "a line of UnicodeData.txt unread");
+        std::string field(name + 1, category);
+        if (field.find(", First>") != std::string::npos) {
+            first = point;
+            continue;
+        }
+        unsigned long low = field.find(", Last>") != std::string::npos ? first : point;
+        std::string cat(category + 1, 2);
+        for (unsigned long c = low; c <= point; ++c) {
+            o.hidden[c] = cat == "Cc" || cat == "Cf" || cat == "Zl" || cat == "Zp";
+            o.mark[c] = cat == "Mn" || cat == "Mc" || cat == "Me";
+        }
+    }
+    std::fclose(data);
+    std::FILE* derived = std::fopen("/usr/share/unicode/DerivedCoreProperties.txt", "r");
+    require(derived != nullptr, "no /usr/share/unicode/DerivedCoreProperties.txt");
+    while (std::fgets(line, sizeof line, derived) != nullptr) {
+        if (std::strstr(line, "; Default_Ignorable_Code_Point") == nullptr || line[0] == '#') {
+            continue;
+        }
+        char* end = nullptr;
+        unsigned long low = std::strtoul(line, &end, 16);
+        unsigned long high =
+            end[0] == '.' && end[1] == '.' ? std::strtoul(end + 2, nullptr, 16) : low;
+        require(high < 0x110000, "a line of DerivedCoreProperties.txt unread");
+        for (unsigned long c = low; c <= high; ++c) {
+            o.hidden[c] = true;
+        }
+    }
+    std::fclose(derived);
+    return o;
+}
+
+const unicode_oracle& oracle()
+{
+    static const unicode_oracle loaded = load_unicode_oracle();
+    return loaded;
+}
+
+// Whether `cd`, one of glibc's iconv converters to UTF-32BE, takes all of `text`, and gives no
+// character that must not show.
+bool converts_to_shown_characters(iconv_t cd, const char* text, std::size_t length)
+{
+    require(cd != reinterpret_cast<iconv_t>(-1), "no converter");
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string in(text, length);
     unsigned char out[4 * SHOWN_TEXT_SIZE];
@@ -125,15 +183,28 @@ bool valid_gbk(const char* text, std::size_t length)
     std::size_t in_left = in.size();
     char* out_at = reinterpret_cast<char*>(out);
     std::size_t out_left = sizeof out;
-    if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) {
+    bool converted =
+        iconv(cd, &in_at, &in_left, &out_at, &out_left) != static_cast<std::size_t>(-1) &&
+        in_left == 0;
+    if (!converted) {
         return false;
     }
     for (std::size_t i = 0; i + 4 <= sizeof out - out_left; i += 4) {
         char32_t c = static_cast<char32_t>(out[i + 1]) << 16 |
                      static_cast<char32_t>(out[i + 2]) << 8 | out[i + 3];
-        if (is_hidden(c) || (i == 0 && is_combining_mark(c))) {
+        if (oracle().hidden[c] || (i == 0 && oracle().mark[c])) {
             return false;
         }
+    }
+    return true;
+}
+
+// Whether glibc's iconv takes all of `text` as GBK, and gives no character that must be hidden.
+bool valid_gbk(const char* text, std::size_t length)
+{
+    static iconv_t from_gbk = iconv_open("UTF-32BE", "GBK");
+    if (!converts_to_shown_characters(from_gbk, text, length)) {
+        return false;
     }
     // Every reader takes pairs; glibc alone also takes a single 0x80.
     for (std::size_t i = 0; i < length; ++i) {
@@ -150,15 +221,8 @@ bool valid_gbk(const char* text, std::size_t length)
 
 bool valid_utf8(const char* text, std::size_t length)
 {
-    auto bytes = reinterpret_cast<const unsigned char*>(text);
-    for (std::size_t i = 0; i < length;) {
-        decoded d = utf8_char(bytes + i, length - i);
-        if (d.length <= 0 || is_hidden(d.point) || (i == 0 && is_combining_mark(d.point))) {
-            return false;
-        }
-        i += static_cast<std::size_t>(d.length);
-    }
-    return true;
+    static iconv_t from_utf8 = iconv_open("UTF-32BE", "UTF-8");
+    return converts_to_shown_characters(from_utf8, text, length);
 }
 
 bool printable_ascii(const char* text, std::size_t length)
@@ -178,7 +242,7 @@ void check_shown(const word_bytes& got, const std::string& text)
     std::size_t cut = std::min<std::size_t>(kept, SHOWN_WORD_MAX);
     require(static_cast<std::size_t>(bytewise.count) == cut, "a byte swallowed another");
     for (std::size_t i = 0; i < cut; ++i) {
-        char32_t want = got.bytes[i] < 0x80 && !is_hidden(got.bytes[i]) ? got.bytes[i] : U'?';
+        char32_t want = got.bytes[i] < 0x80 && !oracle().hidden[got.bytes[i]] ? got.bytes[i] : U'?';
         require(bytewise.chars[i] == want, "a byte shown as another");
     }
     for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_of(got)}) {

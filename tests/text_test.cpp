@@ -359,8 +359,35 @@ std::vector<bool> default_ignorable()
 }
 
 // Checked against the Unicode Character Database (Debian's unicode-data).
+// The installed database's version, from "# DerivedCoreProperties-15.0.0.txt".
+std::string installed_unicode_version()
+{
+    std::FILE* file = std::fopen("/usr/share/unicode/DerivedCoreProperties.txt", "r");
+    char first[128] = {};
+    if (file == nullptr || std::fgets(first, sizeof first, file) == nullptr) {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        return {};
+    }
+    std::fclose(file);
+    std::string line = first;
+    std::size_t dash = line.rfind('-');
+    std::size_t end = line.rfind(".txt");
+    return dash == std::string::npos || end == std::string::npos || end < dash
+               ? std::string()
+               : line.substr(dash + 1, end - dash - 1);
+}
+
 TEST(hidden, is_exactly_cc_cf_zl_zp_and_default_ignorable)
 {
+    std::string installed = installed_unicode_version();
+    ASSERT_FALSE(installed.empty()) << "apt-get install unicode-data";
+    if (installed != char_tables_unicode_version()) {
+        GTEST_SKIP() << "the tables are of Unicode " << char_tables_unicode_version()
+                     << ", the installed database is " << installed
+                     << ": tools/make_char_tables.py writes them anew";
+    }
     std::vector<bool> mark(0x110000, false);
     std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
     ASSERT_NE(data, nullptr) << "apt-get install unicode-data";

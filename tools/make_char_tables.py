@@ -39,6 +39,12 @@ def property_ranges(file_name, wanted):
     return ranges
 
 
+def unicode_version():
+    """From the first line of DerivedCoreProperties.txt: "# DerivedCoreProperties-15.0.0.txt"."""
+    first = (UCD / "DerivedCoreProperties.txt").read_text().splitlines()[0]
+    return first.split("-")[-1].removesuffix(".txt")
+
+
 def merged(ranges):
     out = []
     for low, high in sorted(ranges):
@@ -114,6 +120,11 @@ bool is_hidden(char32_t c)
 bool is_combining_mark(char32_t c)
 {{
     return in_table(MARKS, c);
+}}
+
+const char* char_tables_unicode_version()
+{{
+    return "{unicode_version()}";
 }}
 """
     OUT.write_text(text)
