@@ -2,7 +2,7 @@
 // as hexadecimal UTF-16 units, so that a test sees the characters themselves. Before the program
 // starts it may type a line into the console (UNITS, hexadecimal UTF-16, then Enter); with a FILE
 // the program's standard input is that file instead. Once the hold text shows, it says whether the
-// pause still waits, and presses a key.
+// pause still waits 2 s on, and presses a key.
 //   console_probe EXE (--stdin FILE | UNITS...)
 #include "win_child.hpp"
 
@@ -96,9 +96,11 @@ int wmain(int argc, wchar_t** argv)
     DWORD give_up = GetTickCount() + 30000;
     while (!from_file && WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) {
         if (screen().find(HOLD) != std::wstring::npos) {
-            Sleep(200);
-            // Whether the pause waited for the key, or ended by itself.
-            std::puts(WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT ? "held" : "not held");
+            // Whether the pause waits for the key, or ends by itself on what was left unread. A
+            // pause that waits does so for good, so a long look cannot mistake it; one that ends
+            // does so once wine has started cmd, well within this.
+            std::puts(WaitForSingleObject(child.hProcess, 2000) == WAIT_TIMEOUT ? "held"
+                                                                                : "not held");
             type_key(in, L'x');
             break;
         }

@@ -413,9 +413,12 @@ probe_screen u10000_typed held "$err_row d800 dc00" "$(typed d800 dc00)"
 probe_screen u10ffff_typed held "$err_row dbff dfff" "$(typed dbff dfff)"
 # A pair that one console read cuts in two is still one character: its high half is the 256th.
 probe_screen split_pair held "$err_row 0061 d83d de00" "38 35 $(printf '20 %.0s' $(seq 252))61 d83d de00"
-# A line longer than one console read, with the scores first: the pause still waits for a key.
-probe_screen long_line held '6700 9ad8 5206 4e3a 0039 0032' \
-  "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq 150))"
+# Lines longer than one console read, 311 and 511 characters with the scores first: read to
+# their end, so the pause still waits for a key.
+for rest in 150 250; do
+  probe_screen "long_line_$rest" held '6700 9ad8 5206 4e3a 0039 0032' \
+    "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq $rest))"
+done
 from_file() { # name, input bytes (printf format), expected row
   printf "$2" >"$work/$1.in"
   probe_screen "$1" "" "$3" --stdin "$(winpath "$work/$1.in")"
