@@ -787,6 +787,7 @@ struct stop_case {
     int stops;                // in one hold
     bool typed_while;         // a key typed while stopped, which must not count
     bool nonblocking = false; // the terminal left non-blocking by an earlier program
+    bool in_key_mode = false; // found already in key mode's settings
 };
 
 class stopped : public testing::TestWithParam<stop_case>
@@ -796,16 +797,19 @@ class stopped : public testing::TestWithParam<stop_case>
 TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
 {
     const stop_case& sc = GetParam();
-    console c(GBK_LOCALE, {.nonblocking = sc.nonblocking}, job::foreground);
+    console c(GBK_LOCALE, {.nonblocking = sc.nonblocking, .in_key_mode = sc.in_key_mode},
+              job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
     c.screen_until(PROMPT + "\r\n");
     settings before = c.terminal_settings();
-    c.type(INPUT);
-    c.screen_until(HOLD);
+    // A terminal without echo or line endings shows the line as the program reads it: not at all.
+    c.type(sc.in_key_mode ? "85 92 78 60\r" : INPUT);
+    std::string shown =
+        PROMPT + "\r\n" + (sc.in_key_mode ? "" : "85 92 78 60\r\n") + RESULTS + HOLD;
+    ASSERT_EQ(c.screen_until(HOLD), shown);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
 
-    std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
     for (int stop = 0; stop < sc.stops; ++stop) {
         c.send_to_job(sc.signal_number);
         ASSERT_TRUE(c.job_becomes('T')) << "stops";
@@ -833,14 +837,16 @@ TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
     press_key_and_expect_the_end(c, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(stops, stopped,
-                         testing::Values(stop_case{"tstp", SIGTSTP, 1, false},
-                                         stop_case{"ttin", SIGTTIN, 1, false},
-                                         stop_case{"ttou", SIGTTOU, 1, false},
-                                         stop_case{"two_stops", SIGTSTP, 2, false},
-                                         stop_case{"key_while_stopped", SIGTSTP, 1, true},
-                                         stop_case{"tstp_non_blocking", SIGTSTP, 1, false, true}),
-                         case_name<stop_case>);
+INSTANTIATE_TEST_SUITE_P(
+    stops, stopped,
+    testing::Values(stop_case{"tstp", SIGTSTP, 1, false}, stop_case{"ttin", SIGTTIN, 1, false},
+                    stop_case{"ttou", SIGTTOU, 1, false}, stop_case{"two_stops", SIGTSTP, 2, false},
+                    stop_case{"key_while_stopped", SIGTSTP, 1, true},
+                    stop_case{"tstp_non_blocking", SIGTSTP, 1, false, true},
+                    // Nothing differs from key mode there, yet the stop
+                    // handed the terminal back: the text shows again.
+                    stop_case{"tstp_found_in_key_mode", SIGTSTP, 1, false, false, true}),
+    case_name<stop_case>);
 
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
 {

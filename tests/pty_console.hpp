@@ -93,8 +93,9 @@ struct streams {
     bool ignore_sigpipe = false;
     bool out_write_only = false;     // stdout the same terminal, opened write-only: > $(tty)
     bool canonical_min_zero = false; // canonical, with VMIN 0 left by an earlier program
-    bool in_dev_tty = false;         // stdin opened as /dev/tty: < /dev/tty
-    bool out_dev_tty = false;        // stdout opened as /dev/tty: > /dev/tty
+    bool in_key_mode = false; // left by an earlier program in the settings of our own key mode
+    bool in_dev_tty = false;  // stdin opened as /dev/tty: < /dev/tty
+    bool out_dev_tty = false; // stdout opened as /dev/tty: > /dev/tty
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -158,6 +159,25 @@ class console
             }
             if (redirected.nonblocking) {
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+            }
+            if (redirected.in_key_mode) {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+                t.c_iflag &= ~static_cast<tcflag_t>(IXON);
+                t.c_cc[VMIN] = 1;
+                t.c_cc[VTIME] = 0;
+                t.c_cc[VSUSP] = _POSIX_VDISABLE;
+#if defined(VDSUSP)
+                t.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+#if defined(VSTATUS)
+                t.c_cc[VSTATUS] = _POSIX_VDISABLE;
+#endif
+#if defined(VDISCARD)
+                t.c_cc[VDISCARD] = _POSIX_VDISABLE;
+#endif
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
             }
             if (redirected.canonical_min_zero) {
                 termios t{};
