@@ -559,7 +559,7 @@ namespace
 {
 
 const std::string UTF8_PROMPT = "输入该学生的四门功课成绩:";
-const char* const C_UTF8_LOCALE = "/usr/lib/locale/C.utf8";
+
 const std::string UTF8_RESULTS = "最低分为60\r\n最高分为92\r\n";
 const std::string UTF8_HOLD = "请按任意键继续. . .";
 
@@ -569,8 +569,8 @@ struct locale_case {
     bool utf8;
 };
 
-// A locale folder with one locale, "plain": glibc's own C.UTF-8 under another name. Its full
-// path is filled in before the first test.
+// A locale folder with one locale, "plain": a C.UTF-8 in the target's byte order (PLAIN_LOCALE)
+// under another name. Its full path is filled in before the first test.
 char LOCALES[4096];
 
 class terminal_form : public testing::TestWithParam<locale_case>
@@ -587,12 +587,11 @@ class terminal_form : public testing::TestWithParam<locale_case>
         std::filesystem::remove_all(LOCALES, error);
         mkdir(LOCALES, 0755);
         // A copy, not a link: an emulator may look for absolute paths in its own root first.
-        std::filesystem::copy(C_UTF8_LOCALE, std::filesystem::path(LOCALES) / "plain",
+        std::filesystem::copy(PLAIN_LOCALE, std::filesystem::path(LOCALES) / "plain",
                               std::filesystem::copy_options::recursive, error);
         ASSERT_FALSE(error) << error.message();
-        // The copy is in the build machine's byte order, which a big-endian target cannot load.
-        // Tried in a child: glibc keeps what LOCPATH made it allocate, which the leak check would
-        // count.
+        // Whether it loads, tried in a child: glibc keeps what LOCPATH made it allocate, which the
+        // leak check would count.
         pid_t child = fork();
         if (child == 0) {
             setenv("LOCPATH", LOCALES, 1);
@@ -617,8 +616,8 @@ bool terminal_form::plain_loads = false;
 TEST_P(terminal_form, follows_the_locale)
 {
     const locale_case& lc = GetParam();
-    if (lc.env.locpath != nullptr && lc.utf8 && !plain_loads) {
-        GTEST_SKIP() << "the copied locale does not load here (another byte order)";
+    if (lc.env.locpath != nullptr && lc.utf8) {
+        ASSERT_TRUE(plain_loads) << "the copied locale " << PLAIN_LOCALE << " does not load";
     }
     console c(lc.env);
     ASSERT_TRUE(c.started());
