@@ -847,6 +847,39 @@ INSTANTIATE_TEST_SUITE_P(
                     stop_case{"tstp_found_in_key_mode", SIGTSTP, 1, false, false, true}),
     case_name<stop_case>);
 
+// Stopped at the hold and resumed with `bg`: the shell owns the terminal, and the program neither
+// sets it nor writes to it until `fg` gives it back.
+TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type(INPUT);
+    std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
+    ASSERT_EQ(c.screen_until(HOLD), shown);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+
+    c.send_to_job(SIGTSTP);
+    ASSERT_TRUE(c.job_becomes('T'));
+    c.take_terminal_from_job();
+    ASSERT_TRUE(c.foreground_becomes(c.leader()));
+    c.send_to_job(SIGCONT);
+    ASSERT_TRUE(c.job_becomes('S'));
+    EXPECT_TRUE(still_waits(c)) << "a continue in the background is no key";
+    EXPECT_EQ(c.terminal_settings(), before) << "set from the background";
+    EXPECT_EQ(c.screen_now(), shown) << "written from the background";
+
+    c.give_terminal_to_job();
+    ASSERT_TRUE(c.foreground_becomes(c.job()));
+    c.send_to_job(SIGCONT);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again in the foreground";
+    shown += "\r\n" + HOLD;
+    EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
+    press_key_and_expect_the_end(c, before);
+}
+
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
 {
     console c;

@@ -303,6 +303,52 @@ class console
         }
     }
 
+    // As a shell does when a stopped job goes on with `bg`: the terminal is the shell's.
+    void take_terminal_from_job() const
+    {
+        send(SIGUSR1);
+    }
+
+    // As `fg` does before the continue.
+    void give_terminal_to_job() const
+    {
+        send(SIGUSR2);
+    }
+
+    // The terminal's foreground process group, as the job sees it in /proc (field 8, tpgid).
+    pid_t foreground_group() const
+    {
+        std::string path = "/proc/" + std::to_string(job_) + "/stat";
+        FILE* stat = std::fopen(path.c_str(), "r");
+        long group = -1;
+        if (stat != nullptr) {
+            if (std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %ld", &group) != 1) {
+                group = -1;
+            }
+            std::fclose(stat);
+        }
+        return static_cast<pid_t>(group);
+    }
+
+    // Waits until the terminal's foreground group is `group`.
+    bool foreground_becomes(pid_t group) const
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (foreground_group() != group) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
+    // The process that started the job, the terminal's session leader.
+    pid_t leader() const
+    {
+        return pid_;
+    }
+
     void send_to_job(int signal_number) const
     {
         if (job_ > 0) {
@@ -373,6 +419,13 @@ class console
 
     const std::string& screen() const
     {
+        return screen_;
+    }
+
+    // Everything the terminal has shown so far, without waiting.
+    const std::string& screen_now()
+    {
+        drain();
         return screen_;
     }
 
@@ -448,6 +501,12 @@ class console
             _exit(126);
         }
         close(report_fd);
+        // As a shell's `bg` and `fg` do: SIGUSR1 takes the terminal back for this process's
+        // group, SIGUSR2 gives it to the job's. tcsetpgrp is async-signal-safe.
+        job_group = program;
+        signal(SIGTTOU, SIG_IGN);
+        signal(SIGUSR1, [](int) { tcsetpgrp(STDIN_FILENO, getpgrp()); });
+        signal(SIGUSR2, [](int) { tcsetpgrp(STDIN_FILENO, job_group); });
         int status = 0;
         while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
         }
@@ -457,6 +516,8 @@ class console
         }
         _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
+
+    inline static volatile pid_t job_group = 0;
 
     void drain()
     {
