@@ -880,6 +880,25 @@ TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
     press_key_and_expect_the_end(c, before);
 }
 
+// Ctrl+S pauses the output, so the results wait to be written; Ctrl+C still ends the program at
+// once, by its signal, with the terminal as found.
+TEST(hold, ends_by_ctrl_c_while_output_is_paused)
+{
+    console c;
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type("\x13");
+    c.type(INPUT + "touch LEAK");
+    EXPECT_TRUE(still_waits(c)) << "the results were written while the output was paused";
+    c.type("\x03");
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
 {
     console c;
