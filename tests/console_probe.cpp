@@ -3,7 +3,7 @@
 // starts it may type a line into the console (UNITS, hexadecimal UTF-16, then Enter); with a FILE
 // the program's standard input is that file instead. Once the hold text shows, it says whether the
 // pause still waits 2 s on, and presses a key.
-//   console_probe EXE (--stdin FILE | UNITS...)
+//   console_probe EXE (--stdin FILE | [--no-echo] UNITS...)
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -61,7 +61,7 @@ std::wstring screen()
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fputs("usage: console_probe EXE (--stdin FILE | UNITS...)\n", stderr);
+        std::fputs("usage: console_probe EXE (--stdin FILE | [--no-echo] UNITS...)\n", stderr);
         return 2;
     }
     HANDLE in = console_in();
@@ -74,6 +74,14 @@ int wmain(int argc, wchar_t** argv)
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     &inherited, OPEN_EXISTING, 0, nullptr);
     startup.hStdError = startup.hStdOutput;
+    // --no-echo: the console's echo off before the program starts, as a script may leave it.
+    int first_unit = 2;
+    if (argc > 2 && std::wcscmp(argv[2], L"--no-echo") == 0) {
+        DWORD mode = 0;
+        GetConsoleMode(in, &mode);
+        SetConsoleMode(in, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+        first_unit = 3;
+    }
     bool from_file = argc == 4 && std::wcscmp(argv[2], L"--stdin") == 0;
     if (from_file) {
         startup.hStdInput = CreateFileW(argv[3], GENERIC_READ, FILE_SHARE_READ, &inherited,
@@ -82,7 +90,7 @@ int wmain(int argc, wchar_t** argv)
         startup.hStdInput =
             CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         &inherited, OPEN_EXISTING, 0, nullptr);
-        for (int i = 2; i < argc; ++i) {
+        for (int i = first_unit; i < argc; ++i) {
             type_key(in, static_cast<wchar_t>(std::wcstoul(argv[i], nullptr, 16)));
         }
         type_key(in, L'\r');

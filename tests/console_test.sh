@@ -276,7 +276,10 @@ fi
 # drive letter in either case.
 planted_path=$(winpath "$plant/cmd.exe")
 drive_case=0
-for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${planted_path:1}"; do
+# a: is mapped to the planted folder in wine's own way, as a user maps a drive.
+ln -sfn "$plant" "$WINEPREFIX/dosdevices/a:"
+for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${planted_path:1}" \
+  'a:\cmd.exe'; do
   drive_case=$((drive_case + 1))
   in_cmd "comspec_planted_$drive_case" "cls & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'
@@ -413,11 +416,12 @@ probe_screen u10000_typed held "$err_row d800 dc00" "$(typed d800 dc00)"
 probe_screen u10ffff_typed held "$err_row dbff dfff" "$(typed dbff dfff)"
 # A pair that one console read cuts in two is still one character: its high half is the 256th.
 probe_screen split_pair held "$err_row 0061 d83d de00" "38 35 $(printf '20 %.0s' $(seq 252))61 d83d de00"
-# Lines longer than one console read, 311 and 511 characters with the scores first: read to
-# their end, so the pause still waits for a key.
-for rest in 150 250; do
-  probe_screen "long_line_$rest" held '6700 9ad8 5206 4e3a 0039 0032' \
-    "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq $rest))"
+# Lines longer than one console read, of 311, 511 and 611 characters with the scores first, the
+# last also with the console's echo off: read to their end, so the pause still waits for a key.
+for rest in 150 250 300 "300 --no-echo"; do
+  set -- $rest
+  probe_screen "long_line_$1${2:+_no_echo}" held '6700 9ad8 5206 4e3a 0039 0032' ${2:-} \
+    "38 35 20 39 32 20 37 38 20 36 30 $(printf '20 79 %.0s' $(seq "$1"))"
 done
 from_file() { # name, input bytes (printf format), expected row
   printf "$2" >"$work/$1.in"
