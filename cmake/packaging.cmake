@@ -174,6 +174,22 @@ else()
     list(REMOVE_DUPLICATES listed)
     list(JOIN listed \"\\n\" listed)
     file(WRITE \"\${install_list}.files\" \"\${listed}\\n\")
+    # The folders that installs there made: mkdir left them as the umask said, which may keep
+    # other users from the program.
+    if(EXISTS \"\${install_list}.dirs\")
+      file(STRINGS \"\${install_list}.dirs\" made)
+      foreach(dir IN LISTS made)
+        if(IS_DIRECTORY \"\${dir}\")
+          file(CHMOD \"\${dir}\" PERMISSIONS \${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+        endif()
+      endforeach()
+    endif()
+    # The lists are readable by all whatever the umask.
+    foreach(list \"\${install_list}.files\" \"\${install_list}.dirs\")
+      if(EXISTS \"\${list}\")
+        file(CHMOD \"\${list}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      endif()
+    endforeach()
     # CMake's own manifest, shared by every install from this folder, may be another user's,
     # and then could not be written: it is no list of ours.
     file(REMOVE \"${PROJECT_BINARY_DIR}/install_manifest.txt\")")

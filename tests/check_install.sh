@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Install and uninstall from one build folder as root and as a plain user, as the README says:
-# each install root keeps its own lists, and an uninstall that cannot remove fails and keeps them.
+# each install root keeps its own lists, another user's install is not for us to uninstall, and an
+# uninstall that cannot remove a file names it, fails and keeps the lists.
 # Runs as root, which makes a throwaway user; skipped (77) otherwise.
 #   check_install.sh SOURCE
 set -euo pipefail
@@ -54,6 +55,7 @@ step() { # who (root/user), what (install/uninstall), prefix, expect (ok/fails)
     "${run[@]}" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" >"$tmp/out" 2>&1 || status=$?
   fi
   echo "--- $who $what $prefix: status $status"
+  [ "$expect" = ok ] || sed 's/^/    /' "$tmp/out"
   if { [ "$expect" = ok ] && [ $status != 0 ]; } || { [ "$expect" = fails ] && [ $status = 0 ]; }; then
     fail "$who $what $prefix: status $status, expected $expect"
     cat "$tmp/out" >&2
@@ -67,9 +69,17 @@ has_files "$user_prefix" || fail "the user's install is incomplete"
 [ "$(lists)" = 4 ] || fail "not two lists for each of the two installs: $(ls "$build" | grep installed-)"
 
 step user uninstall "$root_prefix" fails
-grep -q "cannot remove" "$tmp/out" || fail "the failed uninstall names no file"
+grep -q "Permission denied" "$tmp/out" || fail "the failed uninstall does not say why"
 has_files "$root_prefix" || fail "root's files went, though the uninstall failed"
 [ "$(lists)" = 4 ] || fail "the failed uninstall threw its list away"
+
+# A file that cannot be removed from one's own prefix: named, and the lists kept for another try.
+chown root "$user_prefix/bin"
+step user uninstall "$user_prefix" fails
+grep -A3 "cannot remove" "$tmp/out" | grep -q "$user_prefix/bin" ||
+  fail "the failed uninstall does not name the file it could not remove"
+[ "$(lists)" = 4 ] || fail "the failed uninstall threw its list away"
+chown "$user" "$user_prefix/bin"
 
 step root uninstall "$root_prefix" ok
 [ ! -e "$tmp/root" ] || fail "root's prefix is not empty: $(find "$tmp/root")"

@@ -14,7 +14,7 @@ case $locale in
 *GBK) encoding=GBK ;;
 esac
 line=$work/$locale.line
-printf '85 八十\n' | iconv -f UTF-8 -t "$encoding" >"$line"
+printf '85 八十学\n' | iconv -f UTF-8 -t "$encoding" >"$line"
 winpath() { "$(dirname "$wine")/winepath" -w "$1" 2>/dev/null; }
 hex() { od -An -tx1 | tr -d ' \n'; }
 
@@ -23,10 +23,10 @@ failures=0
 check() { # mode, encoding of the output, hold text shown (yes/no/file/stderr), bytes left unread
   local mode=$1 out_encoding=$2 holds=$3 unread=$4 wait=$work/$locale.$1.wait text got want
   text=$work/$locale.$1.text
-  printf '输入该学生的四门功课成绩:\r\n第2门功课成绩不是整数:八十\r\n' >"$text"
+  printf '输入该学生的四门功课成绩:\r\n第2门功课成绩不是整数:八十学\r\n' >"$text"
   if [ "$holds" = stderr ]; then
     # The prompt went to the file; the error and the hold text to the terminal.
-    printf '第2门功课成绩不是整数:八十\r\n' >"$text"
+    printf '第2门功课成绩不是整数:八十学\r\n' >"$text"
     holds=yes
   fi
   if [ "$holds" = yes ]; then
@@ -35,7 +35,7 @@ check() { # mode, encoding of the output, hold text shown (yes/no/file/stderr), 
   elif [ "$holds" = file ]; then
     : >"$wait"
   else
-    printf '第2门功课成绩不是整数:八十\r\n' | iconv -f UTF-8 -t "$out_encoding" >"$wait"
+    printf '第2门功课成绩不是整数:八十学\r\n' | iconv -f UTF-8 -t "$out_encoding" >"$wait"
   fi
   got=$("$wine" "$msys_pty" "$(winpath "$exe")" "$locale" "$(winpath "$line")" \
     "$(winpath "$wait")" $mode </dev/null) || true
