@@ -847,19 +847,26 @@ INSTANTIATE_TEST_SUITE_P(
                     stop_case{"tstp_found_in_key_mode", SIGTSTP, 1, false, false, true}),
     case_name<stop_case>);
 
+// The main dialogue of a job, up to the hold in key mode; `before`, the settings as found.
+void reach_the_hold_as_a_job(console& c, settings& before)
+{
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    c.screen_until(PROMPT + "\r\n");
+    before = c.terminal_settings();
+    c.type(INPUT);
+    ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
+}
+
 // Stopped at the hold and resumed with `bg`: the shell owns the terminal, and the program neither
 // sets it nor writes to it until `fg` gives it back.
 TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
 {
     console c(GBK_LOCALE, {}, job::foreground);
-    ASSERT_TRUE(c.started());
-    ASSERT_GT(c.job(), 0);
-    c.screen_until(PROMPT + "\r\n");
-    settings before = c.terminal_settings();
-    c.type(INPUT);
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
     std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
-    ASSERT_EQ(c.screen_until(HOLD), shown);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
 
     c.send_to_job(SIGTSTP);
     ASSERT_TRUE(c.job_becomes('T'));
@@ -1174,13 +1181,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
 {
     console c(GBK_LOCALE, {}, job::foreground);
-    ASSERT_TRUE(c.started());
-    ASSERT_GT(c.job(), 0);
-    c.screen_until(PROMPT + "\r\n");
-    settings before = c.terminal_settings();
-    c.type(INPUT);
-    c.screen_until(HOLD);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
 
     c.send_to_job(SIGSTOP);
     ASSERT_TRUE(c.job_becomes('T'));

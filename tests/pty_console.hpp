@@ -333,14 +333,7 @@ class console
     // Waits until the terminal's foreground group is `group`.
     bool foreground_becomes(pid_t group) const
     {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (foreground_group() != group) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
+        return comes_true([&] { return foreground_group() == group; });
     }
 
     // The process that started the job, the terminal's session leader.
@@ -381,27 +374,13 @@ class console
     // Waits until the job's state is `state`.
     bool job_becomes(char state) const
     {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (job_state() != state) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
+        return comes_true([&] { return job_state() == state; });
     }
 
     // Waits until the terminal's local modes, masked, are `want`.
     bool lflag_becomes(tcflag_t mask, tcflag_t want) const
     {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while ((terminal_settings().t.c_lflag & mask) != want) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
+        return comes_true([&] { return (terminal_settings().t.c_lflag & mask) == want; });
     }
 
     // Bytes queued for whatever reads the terminal next, a line not yet ended included.
@@ -430,6 +409,19 @@ class console
     }
 
   private:
+    // Polls `condition` until it holds, or PATIENCE has passed.
+    template <typename Condition> static bool comes_true(Condition condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
+            }
+            usleep(10000);
+        }
+        return true;
+    }
+
     // As forkpty does, with POSIX's calls alone: a new pseudo-terminal, and a child that is the
     // leader of a new session with the terminal as its controlling one and as stdin, stdout and
     // stderr. The child's id, 0 in the child, or -1.
