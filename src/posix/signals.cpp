@@ -56,7 +56,8 @@ sigset_t caught;
 
 sigset_t mask_before_deferring;
 bool deferring = false;
-volatile std::sig_atomic_t continued = 0;
+// Set by act_on_arrived_signals, in plain code.
+bool continued = false;
 
 void add_caught(int signal_number)
 {
@@ -98,6 +99,16 @@ bool is_stopping(int signal_number)
     return false;
 }
 
+// The position of a caught signal, or caught_count when it is none; safe in a handler.
+std::size_t position_of(int signal_number)
+{
+    std::size_t i = 0;
+    while (i < caught_count && caught_numbers[i] != signal_number) {
+        ++i;
+    }
+    return i;
+}
+
 // Blocks or unblocks one signal alone.
 void mask_one(int how, int signal_number)
 {
@@ -128,14 +139,16 @@ void stop_by_default(int signal_number)
     sigaction(signal_number, &ours, nullptr);
 }
 
-// While the scores are read: what was typed goes, as the kernel drops it on Ctrl+Z, so that a
-// half-typed line never reaches the shell.
-void on_ending_while_reading(int signal_number)
+// The terminal as found, with nothing typed left over, then the signal's own end. The handler
+// while the scores are read, and the end of an ending signal or key at the hold.
+void give_back_and_end(int signal_number)
 {
     give_back_for_ending();
     raise_by_default(signal_number);
 }
 
+// While the scores are read: what was typed goes, as the kernel drops it on Ctrl+Z, so that a
+// half-typed line never reaches the shell.
 void on_stop_while_reading(int signal_number)
 {
     int saved_errno = errno;
@@ -149,10 +162,9 @@ volatile std::sig_atomic_t arrived[MOST_CAUGHT];
 
 void note_arrival(int signal_number)
 {
-    for (std::size_t i = 0; i < caught_count; ++i) {
-        if (caught_numbers[i] == signal_number) {
-            arrived[i] = 1;
-        }
+    std::size_t i = position_of(signal_number);
+    if (i < caught_count) {
+        arrived[i] = 1;
     }
 }
 
@@ -166,16 +178,6 @@ void stop_for_the_shell(int signal_number)
     if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
         take_key_mode_again();
     }
-}
-
-bool ignored_from_the_start(int signal_number)
-{
-    for (std::size_t i = 0; i < caught_count; ++i) {
-        if (caught_numbers[i] == signal_number) {
-            return ignored_by_parent[i];
-        }
-    }
-    return false;
 }
 
 // A handler runs with every caught signal blocked, SIGTTOU among them, so that none interleaves
@@ -199,7 +201,7 @@ void catch_each(bool at_hold)
         } else {
             // stdio's reads go on after a stop and continue.
             action.sa_flags = SA_RESTART;
-            action.sa_handler = stopping ? on_stop_while_reading : on_ending_while_reading;
+            action.sa_handler = stopping ? on_stop_while_reading : give_back_and_end;
         }
         sigaction(signal_number, &action, nullptr);
     }
@@ -236,7 +238,7 @@ void act_on_arrived_signals()
         int signal_number = caught_numbers[i];
         if (signal_number == SIGCONT) {
             if (take_key_mode_again()) {
-                continued = 1;
+                continued = true;
             }
         } else if (is_stopping(signal_number)) {
             stop_for_the_shell(signal_number);
@@ -248,16 +250,15 @@ void act_on_arrived_signals()
 
 void end_by_signal(int signal_number)
 {
-    if (ignored_from_the_start(signal_number)) {
-        return;
+    std::size_t i = position_of(signal_number);
+    if (i == caught_count || !ignored_by_parent[i]) {
+        give_back_and_end(signal_number);
     }
-    give_back_for_ending();
-    raise_by_default(signal_number);
 }
 
 bool continued_since_asked()
 {
-    bool was = continued != 0;
-    continued = 0;
+    bool was = continued;
+    continued = false;
     return was;
 }
