@@ -73,40 +73,44 @@ void run_pause(HANDLE in)
     static_cast<void>(run_interpreter(system_cmd, in));
 }
 
-// The console's input with write access, which flushing it and the pause's key mode need: cmd
-// opens CON read-only for `< CON`. Inherited by the interpreter.
-class console_input
+// A console device, CONIN$ or CONOUT$, opened for reading and writing and closed when done;
+// none with a null name or when it cannot be opened. `inherited` by the interpreter we start.
+class console_device
 {
   public:
-    explicit console_input(HANDLE fallback) : handle_(fallback)
+    console_device(const wchar_t* name, bool inherited)
     {
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        opened_ =
-            CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &inherited, OPEN_EXISTING, 0, nullptr);
-        if (opened_ != INVALID_HANDLE_VALUE) {
-            handle_ = opened_;
+        if (name != nullptr) {
+            SECURITY_ATTRIBUTES inheritance{sizeof inheritance, nullptr, inherited ? TRUE : FALSE};
+            handle_ =
+                CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inheritance, OPEN_EXISTING, 0, nullptr);
         }
     }
 
-    ~console_input()
+    ~console_device()
     {
-        if (opened_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(opened_);
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle_);
         }
     }
 
-    console_input(const console_input&) = delete;
-    console_input& operator=(const console_input&) = delete;
+    console_device(const console_device&) = delete;
+    console_device& operator=(const console_device&) = delete;
 
-    HANDLE handle() const
+    bool opened() const
     {
-        return handle_;
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+
+    // The device, or `otherwise` when there is none.
+    HANDLE handle_or(HANDLE otherwise) const
+    {
+        return opened() ? handle_ : otherwise;
     }
 
   private:
-    HANDLE handle_;
-    HANDLE opened_ = INVALID_HANDLE_VALUE;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 constexpr message LINE_END{"\n", "\n"};
@@ -118,35 +122,14 @@ class key_screen
 {
   public:
     explicit key_screen(stream_kind input)
+        : stream_(stream_shown(input)),
+          screen_(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$" : nullptr, false)
     {
-        for (std::FILE* candidate : {stdout, stderr}) {
-            stream_kind kind = kind_of(candidate);
-            if (input == stream_kind::cygwin_terminal ? kind == stream_kind::cygwin_terminal
-                                                      : kind != stream_kind::other) {
-                stream_ = candidate;
-                return;
-            }
-        }
-        if (input == stream_kind::console) {
-            screen_ =
-                CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        }
     }
-
-    ~key_screen()
-    {
-        if (screen_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(screen_);
-        }
-    }
-
-    key_screen(const key_screen&) = delete;
-    key_screen& operator=(const key_screen&) = delete;
 
     bool seen() const
     {
-        return stream_ != nullptr || screen_ != INVALID_HANDLE_VALUE;
+        return stream_ != nullptr || screen_.opened();
     }
 
     void show(const message& m) const
@@ -154,14 +137,26 @@ class key_screen
         if (stream_ != nullptr) {
             write_message(stream_, m);
             std::fflush(stream_);
-        } else if (screen_ != INVALID_HANDLE_VALUE) {
-            write_console_text(screen_, m);
+        } else if (screen_.opened()) {
+            write_console_text(screen_.handle_or(nullptr), m);
         }
     }
 
   private:
-    std::FILE* stream_ = nullptr;
-    HANDLE screen_ = INVALID_HANDLE_VALUE;
+    static std::FILE* stream_shown(stream_kind input)
+    {
+        for (std::FILE* candidate : {stdout, stderr}) {
+            stream_kind kind = kind_of(candidate);
+            if (input == stream_kind::cygwin_terminal ? kind == stream_kind::cygwin_terminal
+                                                      : kind != stream_kind::other) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    }
+
+    std::FILE* stream_;
+    console_device screen_;
 };
 
 // The rest of a paste follows the key within moments; a key held down cannot keep us long.
@@ -229,11 +224,14 @@ void hold_console()
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
     if (kind == stream_kind::console) {
         finish_console_line();
-        console_input console(in);
-        FlushConsoleInputBuffer(console.handle());
+        // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need
+        // write access.
+        console_device console(L"CONIN$", true);
+        HANDLE keys = console.handle_or(in);
+        FlushConsoleInputBuffer(keys);
         screen.show(HOLD_TEXT);
-        run_pause(console.handle());
-        drop_console_input_that_follows(console.handle());
+        run_pause(keys);
+        drop_console_input_that_follows(keys);
     } else if (screen.seen()) {
         drop_pipe_input(in, 0);
         screen.show(HOLD_TEXT);
