@@ -3,6 +3,7 @@
 #include "score_reader.hpp"
 #include "shown_word.hpp"
 #include "sort_ascending.hpp"
+#include "unicode_database.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,62 +113,12 @@ judged judge(const std::string& text)
     return {kind, settled};
 }
 
-// The characters that must not show, read from the Unicode Character Database itself rather than
-// taken from the program's tables: Cc, Cf, Zl, Zp and Default_Ignorable_Code_Point, and the
-// combining marks Mn, Mc and Me.
-struct unicode_oracle {
-    std::vector<bool> hidden = std::vector<bool>(0x110000, false);
-    std::vector<bool> mark = std::vector<bool>(0x110000, false);
-};
-
-unicode_oracle load_unicode_oracle()
+// The characters that must not show, from the Unicode Character Database itself rather than the
+// program's tables.
+const unicode_database& oracle()
 {
-    unicode_oracle o;
-    std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
-    require(data != nullptr,
-            "no /usr/share/unicode/UnicodeData.txt (apt-get install unicode-data)");
-    char line[512];
-    unsigned long first = 0;
-    while (std::fgets(line, sizeof line, data) != nullptr) {
-        unsigned long point = std::strtoul(line, nullptr, 16);
-        const char* name = std::strchr(line, ';');
-        const char* category = name != nullptr ? std::strchr(name + 1, ';') : nullptr;
-        require(category != nullptr && point < 0x110000, "a line of UnicodeData.txt unread");
-        std::string field(name + 1, category);
-        if (field.find(", First>") != std::string::npos) {
-            first = point;
-            continue;
-        }
-        unsigned long low = field.find(", Last>") != std::string::npos ? first : point;
-        std::string cat(category + 1, 2);
-        for (unsigned long c = low; c <= point; ++c) {
-            o.hidden[c] = cat == "Cc" || cat == "Cf" || cat == "Zl" || cat == "Zp";
-            o.mark[c] = cat == "Mn" || cat == "Mc" || cat == "Me";
-        }
-    }
-    std::fclose(data);
-    std::FILE* derived = std::fopen("/usr/share/unicode/DerivedCoreProperties.txt", "r");
-    require(derived != nullptr, "no /usr/share/unicode/DerivedCoreProperties.txt");
-    while (std::fgets(line, sizeof line, derived) != nullptr) {
-        if (std::strstr(line, "; Default_Ignorable_Code_Point") == nullptr || line[0] == '#') {
-            continue;
-        }
-        char* end = nullptr;
-        unsigned long low = std::strtoul(line, &end, 16);
-        unsigned long high =
-            end[0] == '.' && end[1] == '.' ? std::strtoul(end + 2, nullptr, 16) : low;
-        require(high < 0x110000, "a line of DerivedCoreProperties.txt unread");
-        for (unsigned long c = low; c <= high; ++c) {
-            o.hidden[c] = true;
-        }
-    }
-    std::fclose(derived);
-    return o;
-}
-
-const unicode_oracle& oracle()
-{
-    static const unicode_oracle loaded = load_unicode_oracle();
+    static const unicode_database loaded = read_unicode_database();
+    require(loaded.read, "no Unicode Character Database (apt-get install unicode-data)");
     return loaded;
 }
 

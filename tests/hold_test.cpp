@@ -37,6 +37,16 @@ void press_key_and_expect_the_end(console& c, const settings& before)
     EXPECT_EQ(c.terminal_settings(), before);
 }
 
+// The program ends by `signal_number`, with the terminal as it was and nothing typed left over.
+void expect_the_end_by(console& c, int signal_number, const settings& before)
+{
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0);
+}
+
 struct hold_end {
     const char* name;
     std::string keys;  // typed at the hold; empty to send `signal_number` instead
@@ -438,11 +448,7 @@ TEST_P(ending_while_typing, leaves_nothing_for_the_shell)
     c.type("1 2 touch LEAK");
     c.screen_until(PROMPT + "\r\n1 2 touch LEAK");
     c.send(GetParam().signal_number);
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), GetParam().signal_number);
-    EXPECT_EQ(c.terminal_settings(), before);
-    EXPECT_EQ(c.unread_input(), 0);
+    expect_the_end_by(c, GetParam().signal_number, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(reading, ending_while_typing,
@@ -899,11 +905,7 @@ TEST(hold, ends_by_ctrl_c_while_output_is_paused)
     c.type(INPUT + "touch LEAK");
     EXPECT_TRUE(still_waits(c)) << "the results were written while the output was paused";
     c.type("\x03");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
-    EXPECT_EQ(c.terminal_settings(), before);
-    EXPECT_EQ(c.unread_input(), 0);
+    expect_the_end_by(c, SIGINT, before);
 }
 
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)

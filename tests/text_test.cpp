@@ -4,6 +4,7 @@
 #include "messages.hpp"
 #include "shown_word.hpp"
 #include "text_encoding.hpp"
+#include "unicode_database.hpp"
 
 #include <gtest/gtest.h>
 
@@ -334,31 +335,6 @@ TEST(gbk, every_pair_agrees_with_iconv)
     }
 }
 
-std::vector<bool> default_ignorable()
-{
-    std::vector<bool> ignorable(0x110000, false);
-    std::FILE* data = std::fopen("/usr/share/unicode/DerivedCoreProperties.txt", "r");
-    EXPECT_NE(data, nullptr) << "apt-get install unicode-data";
-    if (data == nullptr) {
-        return ignorable;
-    }
-    char line[512];
-    while (std::fgets(line, sizeof line, data) != nullptr) {
-        if (std::strstr(line, "; Default_Ignorable_Code_Point ") == nullptr) {
-            continue;
-        }
-        char* end = nullptr;
-        unsigned long first = std::strtoul(line, &end, 16);
-        unsigned long last = end[0] == '.' ? std::strtoul(end + 2, nullptr, 16) : first;
-        for (unsigned long c = first; c <= last; ++c) {
-            ignorable[c] = true;
-        }
-    }
-    std::fclose(data);
-    return ignorable;
-}
-
-// Checked against the Unicode Character Database (Debian's unicode-data).
 // The installed database's version, from "# DerivedCoreProperties-15.0.0.txt".
 std::string installed_unicode_version()
 {
@@ -379,6 +355,7 @@ std::string installed_unicode_version()
                : line.substr(dash + 1, end - dash - 1);
 }
 
+// Checked against the Unicode Character Database (Debian's unicode-data).
 TEST(hidden, is_exactly_cc_cf_zl_zp_and_default_ignorable)
 {
     std::string installed = installed_unicode_version();
@@ -388,26 +365,11 @@ TEST(hidden, is_exactly_cc_cf_zl_zp_and_default_ignorable)
                      << ", the installed database is " << installed
                      << ": tools/make_char_tables.py writes them anew";
     }
-    std::vector<bool> mark(0x110000, false);
-    std::FILE* data = std::fopen("/usr/share/unicode/UnicodeData.txt", "r");
-    ASSERT_NE(data, nullptr) << "apt-get install unicode-data";
-    std::vector<bool> hidden(0x110000, false);
-    char line[512];
-    while (std::fgets(line, sizeof line, data) != nullptr) {
-        char* name = std::strchr(line, ';');
-        char* category = name != nullptr ? std::strchr(name + 1, ';') : nullptr;
-        ASSERT_NE(category, nullptr) << line;
-        unsigned long point = std::strtoul(line, nullptr, 16);
-        std::string cat(category + 1, 2);
-        hidden[point] = cat == "Cc" || cat == "Cf" || cat == "Zl" || cat == "Zp";
-        mark[point] = cat == "Mn" || cat == "Mc" || cat == "Me";
-    }
-    std::fclose(data);
-    std::vector<bool> ignorable = default_ignorable();
+    unicode_database ucd = read_unicode_database();
+    ASSERT_TRUE(ucd.read) << "apt-get install unicode-data";
     for (char32_t c = 0; c < 0x110000; ++c) {
-        EXPECT_EQ(is_hidden(c), hidden[c] || ignorable[c])
-            << std::hex << static_cast<unsigned long>(c);
-        EXPECT_EQ(is_combining_mark(c), mark[c]) << std::hex << static_cast<unsigned long>(c);
+        EXPECT_EQ(is_hidden(c), ucd.hidden[c]) << std::hex << static_cast<unsigned long>(c);
+        EXPECT_EQ(is_combining_mark(c), ucd.mark[c]) << std::hex << static_cast<unsigned long>(c);
     }
 }
 
