@@ -273,7 +273,8 @@ if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" ==
 fi
 
 # A COMSPEC that names a full path is what runs, with /d so that no AutoRun command does, on any
-# drive letter in either case.
+# drive letter in either case; in the system folder, with the key's console for its input and NUL
+# for its output, never a handle of the program's own.
 planted_path=$(winpath "$plant/cmd.exe")
 drive_case=0
 # a: is mapped to the planted folder in wine's own way, as a user maps a drive.
@@ -285,16 +286,20 @@ for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${plan
   type_lines '85 92 78 60'
   wait_for PLANTED
   wait_for_prompt
-  if ! lines | grep -q 'PLANTED cmd\.exe /d /c pause >nul$'; then
-    echo "COMSPEC=$comspec: not run as cmd.exe /d /c pause >nul" >&2
+  # Its report follows the hold text on that line.
+  if ! lines | sed 's/^.*PLANTED/PLANTED/' | grep -A2 '^PLANTED' | diff - <(printf '%s\n' 'PLANTED cmd.exe /d /c pause >nul' \
+    'dir C:\windows\system32' 'handles console char char') >&2; then
+    echo "COMSPEC=$comspec: not run as cmd.exe /d /c pause >nul in the system folder on NUL" >&2
     lines >&2
     failures=$((failures + 1))
   fi
 done
 
 # A COMSPEC that is relative, names no file or names no program is not used: nothing is searched
-# for, and the system's cmd.exe pauses.
-for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini'; do
+# for, and the system's cmd.exe pauses. A batch file would be run by a cmd.exe searched for.
+# The batch file's own output would go to NUL: it runs the planted cmd.exe, which writes to the screen.
+printf '@"%s" batch\r\n' "$(winpath "$plant/cmd.exe")" >"$plant/comspec.bat"
+for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini' "$(winpath "$plant/comspec.bat")"; do
   in_cmd "comspec_$(echo "$comspec" | tr -c 'a-z\n' _)" \
     "cls & cd /d $(winpath "$plant") & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'

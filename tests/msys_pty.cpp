@@ -8,7 +8,9 @@
 // terminal's), lc_all_empty, comspec_empty, type_ahead (more typed with the line), pieces (the
 // key's bytes in pieces 30 ms apart), pieces_80ms, key_at_50ms (the key 50 ms after the hold text),
 // stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
-// type-ahead with the line, and no key sent).
+// type-ahead with the line, and no key sent), other_pty (stdout and stderr on another pty's pipe,
+// as `> /dev/pty1` gives, type-ahead with the line, and no key sent), drip (after the key, a byte
+// every 50 ms for 2 s, as a long paste comes).
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -78,10 +80,11 @@ int wmain(int argc, wchar_t** argv)
                          : mode == L"no_pty" ? L"0"
                          : mode == L"pty19"  ? L"pty19"
                                              : L"pty0";
-    const wchar_t* suffix = mode == L"nat" || mode == L"cygwin_nat" ? L"-nat"
-                            : mode == L"cyg"                        ? L"-cyg"
-                            : mode == L"natx"                       ? L"-natx"
-                                                                    : L"";
+    const wchar_t* suffix = mode == L"nat" || mode == L"cygwin_nat" || mode == L"other_pty"
+                                ? L"-nat"
+                            : mode == L"cyg"  ? L"-cyg"
+                            : mode == L"natx" ? L"-natx"
+                                              : L"";
     swprintf(from_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-from-master%ls", kind, high, id, pty,
              suffix);
     swprintf(to_master, 96, L"\\\\.\\pipe\\%ls-%ls%08lx-%ls-to-master%ls", kind, high, id, pty,
@@ -107,11 +110,25 @@ int wmain(int argc, wchar_t** argv)
     }
     SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
     SetEnvironmentVariableW(L"LANG", argv[2]);
-    bool to_file = mode == L"to_file";
+    bool other_pty = mode == L"other_pty";
+    bool to_file = mode == L"to_file" || other_pty;
     bool stdout_file = mode == L"stdout_file";
     std::wstring file_path = std::wstring(argv[4]) + L".out";
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (to_file || stdout_file) {
+    HANDLE other_screen = INVALID_HANDLE_VALUE;
+    if (other_pty) {
+        // Named as the same runtime names the next terminal's pipe to its master.
+        wchar_t other[96];
+        swprintf(other, 96, L"\\\\.\\pipe\\msys-00000000%08lx-pty1-to-master-nat", id);
+        other_screen = CreateNamedPipeW(other, PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                        65536, 65536, 0, nullptr);
+        file = CreateFileW(other, GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherited,
+                           OPEN_EXISTING, 0, nullptr);
+        if (other_screen == INVALID_HANDLE_VALUE || file == INVALID_HANDLE_VALUE) {
+            std::fprintf(stderr, "cannot make the other pty's pipe: %lu\n", GetLastError());
+            return 2;
+        }
+    } else if (to_file || stdout_file) {
         file = CreateFileW(file_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
                            CREATE_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
@@ -141,7 +158,11 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
         CloseHandle(file);
-        out = contents(file_path.c_str());
+        if (other_pty) {
+            take_output(other_screen, out);
+        } else {
+            out = contents(file_path.c_str());
+        }
     } else {
         // The key goes only once the hold text is shown.
         DWORD give_up = GetTickCount() + 30000;
@@ -159,6 +180,12 @@ int wmain(int argc, wchar_t** argv)
             for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
                 send(keys, piece);
                 Sleep(mode == L"pieces" ? 30 : 80);
+            }
+        } else if (mode == L"drip") {
+            send(keys, "x");
+            for (int i = 0; i < 40; ++i) {
+                Sleep(50);
+                send(keys, i % 2 == 0 ? "e" : "\n");
             }
         } else {
             send(keys, "x echo PWNED\n");

@@ -3,8 +3,9 @@
 # hold text included, a typed word read in that form, and nothing typed left unread after the key.
 # In the UTF-8 locale also: pipes that Cygwin names, the runtime's "-nat" and "-cyg" pipes, a pty
 # number with a 9, names that are no terminal's; LC_ALL empty; COMSPEC empty; type-ahead sent with
-# the line; the key's bytes in pieces, 30 and 80 ms apart, or 50 ms after the hold text; stdout in a
-# file (the hold text on stderr); stdout and stderr in a file (no hold).
+# the line; the key's bytes in pieces, 30 and 80 ms apart, or 50 ms after the hold text; a paste that
+# keeps coming for 2 s after the key; stdout in a file (the hold text on stderr); stdout and stderr
+# in a file, or on another pty (no hold).
 #   msys_pty_test.sh WINE MSYS_PTY EXE LOCALE WORK
 set -euo pipefail
 wine=$1 msys_pty=$2 exe=$3 locale=$4 work=$5
@@ -56,9 +57,11 @@ check nat "$encoding" yes 0
 check to_file GBK file 0
 # With stdout in a file the hold text goes to stderr, on the terminal.
 check stdout_file "$encoding" stderr 0
+# The output shows on another terminal, to someone else: no hold, and nothing typed is left.
+check other_pty "$encoding" file 0
 if [ "$encoding" = UTF-8 ]; then
   for mode in cygwin cygwin_nat cyg hex9f pty19 lc_all_empty comspec_empty type_ahead pieces \
-    pieces_80ms key_at_50ms; do
+    pieces_80ms key_at_50ms drip; do
     check $mode UTF-8 yes 0
   done
   # Not a terminal's pipe: GBK, no hold text, and the pause takes one byte of the key's 13.

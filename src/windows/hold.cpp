@@ -9,44 +9,219 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <initializer_list>
 
 namespace
 {
 
+// What follows the key is dropped until a tenth of a second passes with nothing more, and at
+// most for a minute: a paste however long, or a key held down until it is let go.
 constexpr DWORD QUIET_MS = 100;
-constexpr DWORD MOST_MS = 1000;
+constexpr DWORD MOST_MS = 60000;
 
-// COMSPEC, where it names an existing file by its full path. Anything else might be searched
-// for, and found in the current folder first.
-bool names_a_file(const wchar_t* path)
+// The system folder, where the interpreter runs and its cmd.exe is. False when it is too long.
+bool system_folder(wchar_t (&folder)[MAX_PATH])
+{
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH;
+}
+
+bool ends_with_either(const wchar_t* path, const wchar_t* a, const wchar_t* b)
+{
+    std::size_t length = std::wcslen(path);
+    std::size_t suffix = std::wcslen(a);
+    return length >= suffix &&
+           (_wcsicmp(path + length - suffix, a) == 0 || _wcsicmp(path + length - suffix, b) == 0);
+}
+
+// COMSPEC, where it names an existing program by its full path. Anything else might be searched
+// for, and found in the current folder first; a batch file would be run by a cmd.exe that is
+// searched for.
+bool names_a_program(const wchar_t* path)
 {
     bool drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                  path[1] == L':' && path[2] == L'\\';
     bool unc = path[0] == L'\\' && path[1] == L'\\';
-    if (!drive && !unc) {
+    if ((!drive && !unc) || !ends_with_either(path, L".exe", L".com")) {
         return false;
     }
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Runs `interpreter` with `in` as its stdin and waits for it. False when it could not start.
-bool run_interpreter(const wchar_t* interpreter, HANDLE in)
+// A handle that the interpreter inherits, closed when done; none when it cannot be made.
+class inherited_handle
 {
-    // /d: no AutoRun command from the registry, whose output would land in our stdout.
-    wchar_t command[] = L"cmd.exe /d /c pause >nul";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION child{};
-    if (CreateProcessW(interpreter, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                       &child) == 0) {
+  public:
+    explicit inherited_handle(HANDLE h) : handle_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+
+    ~inherited_handle()
+    {
+        if (handle_ != nullptr) {
+            CloseHandle(handle_);
+        }
+    }
+
+    inherited_handle(const inherited_handle&) = delete;
+    inherited_handle& operator=(const inherited_handle&) = delete;
+
+    HANDLE get() const
+    {
+        return handle_;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+HANDLE inheritable_copy(HANDLE h)
+{
+    HANDLE copy = nullptr;
+    HANDLE self = GetCurrentProcess();
+    return DuplicateHandle(self, h, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS) != 0 ? copy
+                                                                                      : nullptr;
+}
+
+HANDLE null_device()
+{
+    SECURITY_ATTRIBUTES inheritance{sizeof inheritance, nullptr, TRUE};
+    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inheritance, OPEN_EXISTING, 0, nullptr);
+}
+
+using initialize_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
+using update_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID,
+                                           SIZE_T, PVOID, PSIZE_T);
+using delete_list_function = void(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST);
+
+template <typename F> F kernel_function(const char* name)
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel == nullptr
+               ? nullptr
+               : reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
+}
+
+// The handles that a child may inherit, where the system can say so (Vista on); looked up, not
+// imported, so that the program still starts on XP. Elsewhere every inheritable handle goes.
+class handle_list
+{
+  public:
+    handle_list(HANDLE* handles, std::size_t count)
+    {
+        auto initialize =
+            kernel_function<initialize_list_function>("InitializeProcThreadAttributeList");
+        auto update = kernel_function<update_list_function>("UpdateProcThreadAttribute");
+        delete_ = kernel_function<delete_list_function>("DeleteProcThreadAttributeList");
+        SIZE_T size = 0;
+        if (initialize == nullptr || update == nullptr || delete_ == nullptr) {
+            return;
+        }
+        static_cast<void>(initialize(nullptr, 1, 0, &size));
+        auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_);
+        if (size == 0 || size > sizeof storage_ || initialize(list, 1, 0, &size) == 0) {
+            return;
+        }
+        if (update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
+                   nullptr, nullptr) == 0) {
+            delete_(list);
+            return;
+        }
+        list_ = list;
+    }
+
+    ~handle_list()
+    {
+        if (list_ != nullptr) {
+            delete_(list_);
+        }
+    }
+
+    handle_list(const handle_list&) = delete;
+    handle_list& operator=(const handle_list&) = delete;
+
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const
+    {
+        return list_;
+    }
+
+  private:
+    alignas(8) unsigned char storage_[256] = {};
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    delete_list_function delete_ = nullptr;
+};
+
+// A job that ends what is in it when its last handle closes: when we end, however we end, the
+// interpreter ends with us. None when the system refuses one (a caller's job may forbid nesting).
+HANDLE job_ending_with_us()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) {
+        return nullptr;
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
+        0) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Our own standard handles stay ours: a caller waits for the end of our output, which a pause
+// that held them would keep from it.
+void keep_standard_handles()
+{
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        HANDLE h = GetStdHandle(which);
+        if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+            static_cast<void>(SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0));
+        }
+    }
+}
+
+// Runs `interpreter` in `folder` with `in` as its stdin and NUL for its output, and waits for it.
+// It gets no other handle of ours, no window of its own, and ends when we do. False when it could
+// not start.
+bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE in)
+{
+    inherited_handle keys(inheritable_copy(in));
+    inherited_handle nul(null_device());
+    if (keys.get() == nullptr || nul.get() == nullptr) {
         return false;
     }
+    keep_standard_handles();
+    HANDLE handed[] = {keys.get(), nul.get()};
+    handle_list only(handed, sizeof handed / sizeof handed[0]);
+    // /d: no AutoRun command from the registry.
+    wchar_t command[] = L"cmd.exe /d /c pause >nul";
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = only.get() != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = keys.get();
+    startup.StartupInfo.hStdOutput = nul.get();
+    startup.StartupInfo.hStdError = nul.get();
+    startup.lpAttributeList = only.get();
+    DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    if (only.get() != nullptr) {
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    // Without a console of ours, the interpreter would open a window of its own.
+    if (GetConsoleWindow() == nullptr) {
+        flags |= CREATE_NO_WINDOW;
+    }
+    PROCESS_INFORMATION child{};
+    if (CreateProcessW(interpreter, command, nullptr, nullptr, TRUE, flags, nullptr, folder,
+                       &startup.StartupInfo, &child) == 0) {
+        return false;
+    }
+    inherited_handle job(job_ending_with_us());
+    if (job.get() != nullptr) {
+        static_cast<void>(AssignProcessToJobObject(job.get(), child.hProcess));
+    }
+    ResumeThread(child.hThread);
     WaitForSingleObject(child.hProcess, INFINITE);
     CloseHandle(child.hThread);
     CloseHandle(child.hProcess);
@@ -54,37 +229,37 @@ bool run_interpreter(const wchar_t* interpreter, HANDLE in)
 }
 
 // The interpreter waits for the key and shows nothing: the hold text is ours. COMSPEC first, and
-// the system folder's cmd.exe when COMSPEC is unusable or names no program.
+// the system folder's cmd.exe when COMSPEC is unusable or names no program. It runs in the system
+// folder, which is never a UNC path that cmd would warn of.
 void run_pause(HANDLE in)
 {
+    wchar_t folder[MAX_PATH];
+    if (!system_folder(folder)) {
+        return;
+    }
     const wchar_t* comspec = _wgetenv(L"COMSPEC");
-    if (comspec != nullptr && names_a_file(comspec) && run_interpreter(comspec, in)) {
+    if (comspec != nullptr && names_a_program(comspec) && run_interpreter(comspec, folder, in)) {
         return;
     }
     const wchar_t NAME[] = L"\\cmd.exe";
     wchar_t system_cmd[MAX_PATH + sizeof NAME / sizeof NAME[0]];
-    UINT length = GetSystemDirectoryW(system_cmd, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return;
-    }
-    for (std::size_t i = 0; i < sizeof NAME / sizeof NAME[0]; ++i) {
-        system_cmd[length + i] = NAME[i];
-    }
-    static_cast<void>(run_interpreter(system_cmd, in));
+    std::size_t length = std::wcslen(folder);
+    std::wmemcpy(system_cmd, folder, length);
+    std::wmemcpy(system_cmd + length, NAME, sizeof NAME / sizeof NAME[0]);
+    static_cast<void>(run_interpreter(system_cmd, folder, in));
 }
 
 // A console device, CONIN$ or CONOUT$, opened for reading and writing and closed when done;
-// none with a null name or when it cannot be opened. `inherited` by the interpreter we start.
+// none with a null name or when it cannot be opened.
 class console_device
 {
   public:
-    console_device(const wchar_t* name, bool inherited)
+    explicit console_device(const wchar_t* name)
     {
         if (name != nullptr) {
-            SECURITY_ATTRIBUTES inheritance{sizeof inheritance, nullptr, inherited ? TRUE : FALSE};
             handle_ =
                 CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            &inheritance, OPEN_EXISTING, 0, nullptr);
+                            nullptr, OPEN_EXISTING, 0, nullptr);
         }
     }
 
@@ -116,14 +291,14 @@ class console_device
 constexpr message LINE_END{"\n", "\n"};
 
 // Where whoever must press the key reads, chosen once: a console or a terminal that stdout or
-// stderr shows, else the console's screen. Never a file or a pipe that they were sent to, nor the
-// hidden console behind an MSYS2 or Cygwin terminal.
+// stderr shows, else the console's screen; for an MSYS2 or Cygwin terminal, only that terminal.
+// Never a file or a pipe that they were sent to, nor the hidden console behind such a terminal.
 class key_screen
 {
   public:
     explicit key_screen(stream_kind input)
         : stream_(stream_shown(input)),
-          screen_(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$" : nullptr, false)
+          screen_(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$" : nullptr)
     {
     }
 
@@ -146,9 +321,9 @@ class key_screen
     static std::FILE* stream_shown(stream_kind input)
     {
         for (std::FILE* candidate : {stdout, stderr}) {
-            stream_kind kind = kind_of(candidate);
-            if (input == stream_kind::cygwin_terminal ? kind == stream_kind::cygwin_terminal
-                                                      : kind != stream_kind::other) {
+            // Another MSYS2 terminal's pipe shows it to someone else.
+            if (input == stream_kind::cygwin_terminal ? same_terminal(stdin, candidate)
+                                                      : kind_of(candidate) != stream_kind::other) {
                 return candidate;
             }
         }
@@ -159,47 +334,59 @@ class key_screen
     console_device screen_;
 };
 
-// The rest of a paste follows the key within moments; a key held down cannot keep us long.
-void drop_console_input_that_follows(HANDLE in)
+// Drops what is waiting: the console's events, or a terminal pipe's bytes. False when the pipe
+// can no longer be read.
+bool drop_waiting(HANDLE in, bool console)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
+    if (console) {
         FlushConsoleInputBuffer(in);
-        DWORD spent = GetTickCount() - start;
-        if (spent >= MOST_MS ||
-            WaitForSingleObject(in, QUIET_MS < MOST_MS - spent ? QUIET_MS : MOST_MS - spent) !=
-                WAIT_OBJECT_0) {
-            break;
+        return true;
+    }
+    unsigned char rest[256];
+    DWORD waiting = 0;
+    while (PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) != 0) {
+        if (waiting == 0) {
+            return true;
+        }
+        DWORD got = 0;
+        DWORD wanted = waiting < sizeof rest ? waiting : sizeof rest;
+        if (ReadFile(in, rest, wanted, &got, nullptr) == 0 || got == 0) {
+            return false;
         }
     }
-    FlushConsoleInputBuffer(in);
+    return false;
 }
 
-// A terminal's pipe holds what was typed: drop it, and with `quiet` wait for that much quiet.
-void drop_pipe_input(HANDLE in, DWORD quiet)
+// Whether more input comes within `ms`. A pipe cannot be waited on, so it is looked at.
+bool more_within(HANDLE in, bool console, DWORD ms)
 {
+    if (console) {
+        return WaitForSingleObject(in, ms) == WAIT_OBJECT_0;
+    }
     DWORD start = GetTickCount();
-    DWORD last = start;
-    unsigned char rest[256];
     for (;;) {
         DWORD waiting = 0;
         if (PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) == 0) {
-            return;
+            return false;
         }
-        DWORD now = GetTickCount();
         if (waiting > 0) {
-            DWORD got = 0;
-            DWORD wanted = waiting < sizeof rest ? waiting : sizeof rest;
-            if (ReadFile(in, rest, wanted, &got, nullptr) == 0 || got == 0) {
-                return;
-            }
-            last = now;
-        } else if (now - last >= quiet) {
-            return;
-        } else {
-            Sleep(10);
+            return true;
         }
-        if (now - start >= MOST_MS) {
+        if (GetTickCount() - start >= ms) {
+            return false;
+        }
+        Sleep(10);
+    }
+}
+
+// Drops what comes until `quiet` passes with nothing more, or the cap; with 0, what is there now.
+void drop_until_quiet(HANDLE in, bool console, DWORD quiet)
+{
+    DWORD start = GetTickCount();
+    while (drop_waiting(in, console)) {
+        DWORD spent = GetTickCount() - start;
+        if (spent >= MOST_MS ||
+            !more_within(in, console, quiet < MOST_MS - spent ? quiet : MOST_MS - spent)) {
             return;
         }
     }
@@ -221,26 +408,23 @@ void hold_console()
         return;
     }
     key_screen screen(kind);
-    // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
-    if (kind == stream_kind::console) {
-        finish_console_line();
-        // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need
-        // write access.
-        console_device console(L"CONIN$", true);
-        HANDLE keys = console.handle_or(in);
-        FlushConsoleInputBuffer(keys);
-        screen.show(HOLD_TEXT);
-        run_pause(keys);
-        drop_console_input_that_follows(keys);
-    } else if (screen.seen()) {
-        drop_pipe_input(in, 0);
-        screen.show(HOLD_TEXT);
-        run_pause(in);
-        drop_pipe_input(in, QUIET_MS);
-    } else {
+    bool console = kind == stream_kind::console;
+    if (!console && !screen.seen()) {
         // No one would see the text: what was typed is dropped once it stops coming.
-        drop_pipe_input(in, QUIET_MS);
+        drop_until_quiet(in, console, QUIET_MS);
         return;
     }
+    if (console) {
+        finish_console_line();
+    }
+    // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need write
+    // access.
+    console_device console_input(console ? L"CONIN$" : nullptr);
+    HANDLE keys = console_input.handle_or(in);
+    // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
+    drop_until_quiet(keys, console, 0);
+    screen.show(HOLD_TEXT);
+    run_pause(keys);
+    drop_until_quiet(keys, console, QUIET_MS);
     screen.show(LINE_END);
 }

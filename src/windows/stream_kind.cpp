@@ -1,5 +1,6 @@
 #include "stream_kind.hpp"
 
+#include <cwchar>
 #include <io.h>
 
 namespace
@@ -25,10 +26,20 @@ bool take(const wchar_t*& at, std::size_t& length, const wchar_t* prefix)
     return true;
 }
 
+// The part of a pipe's name that tells one terminal from another: "\msys-<16 hex digits>-pty<N>".
+constexpr std::size_t MOST_TERMINAL_NAME = 48;
+
+struct terminal_name {
+    wchar_t text[MOST_TERMINAL_NAME] = {};
+    std::size_t length = 0;
+};
+
 // "\msys-<16 hex digits>-pty<N>-from-master" or "-to-master", or the same with "cygwin"; since
 // 2021 the runtime adds "-nat" to the pipes it gives native programs, and has "-cyg" for its own.
-bool is_terminal_pipe_name(const wchar_t* at, std::size_t length)
+// The terminal's own part goes to `terminal`.
+bool is_terminal_pipe_name(const wchar_t* at, std::size_t length, terminal_name& terminal)
 {
+    const wchar_t* start = at;
     if (!take(at, length, L"\\msys-") && !take(at, length, L"\\cygwin-")) {
         return false;
     }
@@ -49,6 +60,12 @@ bool is_terminal_pipe_name(const wchar_t* at, std::size_t length)
     }
     at += digits;
     length -= digits;
+    auto own = static_cast<std::size_t>(at - start);
+    if (own > MOST_TERMINAL_NAME) {
+        return false;
+    }
+    std::wmemcpy(terminal.text, start, own);
+    terminal.length = own;
     if (!take(at, length, L"-from-master") && !take(at, length, L"-to-master")) {
         return false;
     }
@@ -58,7 +75,7 @@ bool is_terminal_pipe_name(const wchar_t* at, std::size_t length)
 using file_information_function = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
 // Looked up, not imported: older Windows lacks it, and the program still starts there.
-bool is_terminal_pipe(HANDLE handle)
+bool is_terminal_pipe(HANDLE handle, terminal_name& terminal)
 {
     if (GetFileType(handle) != FILE_TYPE_PIPE) {
         return false;
@@ -79,7 +96,8 @@ bool is_terminal_pipe(HANDLE handle)
     if (query(handle, FileNameInfo, &name, sizeof name) == 0) {
         return false;
     }
-    return is_terminal_pipe_name(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t));
+    return is_terminal_pipe_name(name.info.FileName, name.info.FileNameLength / sizeof(wchar_t),
+                                 terminal);
 }
 
 // `> CON` opens the console write-only, and GetConsoleMode needs read access; a console write
@@ -91,7 +109,7 @@ bool writes_to_console(HANDLE handle)
            WriteConsoleW(handle, L"", 0, &written, nullptr);
 }
 
-stream_kind kind_of_handle(HANDLE handle, bool output)
+stream_kind kind_of_handle(HANDLE handle, bool output, terminal_name& terminal)
 {
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
@@ -100,7 +118,27 @@ stream_kind kind_of_handle(HANDLE handle, bool output)
     if (GetConsoleMode(handle, &mode) != 0 || (output && writes_to_console(handle))) {
         return stream_kind::console;
     }
-    return is_terminal_pipe(handle) ? stream_kind::cygwin_terminal : stream_kind::other;
+    return is_terminal_pipe(handle, terminal) ? stream_kind::cygwin_terminal : stream_kind::other;
+}
+
+struct stream_facts {
+    bool decided = false;
+    stream_kind kind = stream_kind::other;
+    terminal_name terminal;
+};
+
+// Decided once for each of stdin, stdout and stderr.
+const stream_facts& facts_of(std::FILE* stream)
+{
+    static stream_facts facts[3];
+    std::size_t slot = stream == stdin ? 0 : stream == stdout ? 1 : 2;
+    stream_facts& f = facts[slot];
+    if (!f.decided) {
+        // Slots 1 and 2 are the output streams.
+        f.kind = kind_of_handle(handle_of(stream), slot > 0, f.terminal);
+        f.decided = true;
+    }
+    return f;
 }
 
 } // namespace
@@ -112,12 +150,14 @@ HANDLE handle_of(std::FILE* stream)
 
 stream_kind kind_of(std::FILE* stream)
 {
-    static bool decided[3] = {};
-    static stream_kind kind[3] = {};
-    std::size_t slot = stream == stdin ? 0 : stream == stdout ? 1 : 2;
-    if (!decided[slot]) {
-        kind[slot] = kind_of_handle(handle_of(stream), slot > 0);
-        decided[slot] = true;
-    }
-    return kind[slot];
+    return facts_of(stream).kind;
+}
+
+bool same_terminal(std::FILE* a, std::FILE* b)
+{
+    const stream_facts& x = facts_of(a);
+    const stream_facts& y = facts_of(b);
+    return x.kind == stream_kind::cygwin_terminal && y.kind == stream_kind::cygwin_terminal &&
+           x.terminal.length == y.terminal.length &&
+           std::wmemcmp(x.terminal.text, y.terminal.text, x.terminal.length) == 0;
 }

@@ -11,3 +11,7 @@ HANDLE handle_of(std::FILE* stream);
 
 // Decided once for each of stdin, stdout and stderr.
 stream_kind kind_of(std::FILE* stream);
+
+// Whether two of the standard streams are pipes of one MSYS2 or Cygwin terminal: the same runtime,
+// the same 16 hex digits and the same pty number.
+bool same_terminal(std::FILE* a, std::FILE* b);
