@@ -49,8 +49,9 @@ void expect_the_end_by(console& c, int signal_number, const settings& before)
 
 struct hold_end {
     const char* name;
-    std::string keys;  // typed at the hold; empty to send `signal_number` instead
-    int signal_number; // 0 when a key ends the run normally
+    std::string keys;         // typed at the hold; empty to send `signal_number` instead
+    int signal_number;        // 0 when a key ends the run normally
+    bool nonblocking = false; // the terminal left non-blocking by an earlier program
 };
 
 class hold : public testing::TestWithParam<hold_end>
@@ -276,34 +277,34 @@ TEST(no_hold, reports_results_that_cannot_be_written)
     EXPECT_EQ(c.screen(), "85 92 78 60\r\n\xCE\xDE\xB7\xA8\xD0\xB4\xB3\xF6\xBD\xE1\xB9\xFB\r\n");
 }
 
-// A key held down, or a stream that never stops, cannot keep the program past the drain's cap.
-TEST(hold, ends_the_drain_at_its_cap)
+// A paste that the terminal does not mark, coming for two seconds after the key, is dropped to
+// its end, which comes a moment after the last byte.
+TEST(hold, drops_what_keeps_coming_after_the_key)
 {
     console c;
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
     c.type(INPUT);
     c.screen_until(HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
     auto start = std::chrono::steady_clock::now();
-    bool ended_while_typing = false;
-    bool ended_early = false;
-    while (std::chrono::steady_clock::now() - start < 3s) {
+    bool ended_while_coming = false;
+    while (std::chrono::steady_clock::now() - start < 2s) {
         c.type("x");
         usleep(20000);
-        auto spent = std::chrono::steady_clock::now() - start;
-        // The cap is 1 s: a load can only make the end come later, never before half of it.
-        if (spent < 500ms && c.has_ended()) {
-            ended_early = true;
-            break;
-        }
-        if (spent > 2s && c.has_ended()) {
-            ended_while_typing = true;
+        if (c.has_ended()) {
+            ended_while_coming = true;
             break;
         }
     }
-    EXPECT_FALSE(ended_early) << "the drain ended within 0.5 s, with input still coming";
-    EXPECT_TRUE(ended_while_typing) << "still draining 2 s after the key, with input still coming";
-    c.wait_status();
+    c.type("echo LEAK\r");
+    EXPECT_FALSE(ended_while_coming) << "the drop ended with input still coming";
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0) << "the paste's end, left for the shell";
 }
 
 // The CPU time that the program has used, from /proc; a failure of the test where it cannot be
@@ -467,7 +468,7 @@ class stop_while_typing : public testing::TestWithParam<hold_end>
 TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
 {
     const hold_end& stop = GetParam();
-    console c(GBK_LOCALE, {}, job::foreground);
+    console c(GBK_LOCALE, {.nonblocking = stop.nonblocking}, job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
     c.screen_until(PROMPT + "\r\n");
@@ -492,7 +493,8 @@ TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
 
 INSTANTIATE_TEST_SUITE_P(reading, stop_while_typing,
                          testing::Values(hold_end{"sigtstp", "", SIGTSTP},
-                                         hold_end{"ctrl_z", "\x1a", SIGTSTP}),
+                                         hold_end{"ctrl_z", "\x1a", SIGTSTP},
+                                         hold_end{"sigtstp_non_blocking", "", SIGTSTP, true}),
                          case_name<hold_end>);
 
 // Bytes from `fd` until `text` is among them.
@@ -883,6 +885,12 @@ TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
     EXPECT_TRUE(still_waits(c)) << "a continue in the background is no key";
     EXPECT_EQ(c.terminal_settings(), before) << "set from the background";
     EXPECT_EQ(c.screen_now(), shown) << "written from the background";
+    // The shell reads a command meanwhile; the program's own read of it fails, and is no end.
+    c.type("ls\n");
+    EXPECT_TRUE(still_waits(c)) << "a line typed for the shell ended the hold";
+    EXPECT_EQ(c.read_line_as_the_shell(), "ls\n");
+    shown += "ls\r\n";
+    EXPECT_EQ(c.screen_now(), shown) << "written from the background";
 
     c.give_terminal_to_job();
     ASSERT_TRUE(c.foreground_becomes(c.job()));
@@ -953,6 +961,72 @@ TEST(hold, changes_nothing_on_a_stray_continue_after_a_stop)
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once more, for the stop alone";
 }
+
+// Stops that come faster than the program acts on them stop it once: one continue resumes it.
+TEST(hold, stops_once_for_a_burst_of_stops)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    // Back to back for a while, so that some land while the program acts on the first.
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 20ms) {
+        c.send_to_job(SIGTSTP);
+    }
+    ASSERT_TRUE(c.job_becomes('T'));
+    c.send_to_job(SIGCONT);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
+    EXPECT_TRUE(still_waits(c));
+    EXPECT_NE(c.job_state(), 'T') << "stopped again after the continue";
+    press_key_and_expect_the_end(c, before);
+}
+
+struct around_case {
+    const char* name;
+    std::string key;
+    int signal_number;  // that ends the script, or 0
+    int status;         // the script's own exit status, when no signal ends it
+    const char* script; // runs the program as "$@"
+    std::string shown;  // by the script after the program, "" for nothing
+};
+
+class script_around : public testing::TestWithParam<around_case>
+{
+};
+
+// The interrupt and quit keys at the hold reach the whole foreground job, as the terminal's own
+// keys do: the script that runs the program ends too, or runs its trap.
+TEST_P(script_around, ends_by_the_key_at_the_hold)
+{
+    const around_case& ac = GetParam();
+    console c(GBK_LOCALE, {.around = ac.script}, job::foreground);
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    c.type(ac.key);
+    int status = c.wait_status();
+    if (ac.signal_number != 0) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), ac.signal_number);
+    } else {
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), ac.status);
+    }
+    const std::string& screen = c.screen_now();
+    EXPECT_EQ(screen.find("WENT_ON"), std::string::npos) << "the script went on";
+    if (!ac.shown.empty()) {
+        EXPECT_NE(screen.find(ac.shown), std::string::npos) << screen;
+    }
+    EXPECT_EQ(c.terminal_settings(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    keys, script_around,
+    testing::Values(around_case{"ctrl_c", "\x03", SIGINT, 0, "\"$@\"; echo WENT_ON", ""},
+                    around_case{"ctrl_backslash", "\x1c", SIGQUIT, 0, "\"$@\"; echo WENT_ON", ""},
+                    around_case{"ctrl_c_trapped", "\x03", 0, 130,
+                                "trap 'echo TRAPPED; exit 130' INT; \"$@\"; echo WENT_ON",
+                                "TRAPPED"}),
+    case_name<around_case>);
 
 TEST(hold, stays_running_when_stop_signals_were_ignored)
 {

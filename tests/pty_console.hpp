@@ -64,10 +64,15 @@ struct locale_env {
 // Every GBK expectation needs this: the test's own environment may well be UTF-8.
 constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
 
-// The program itself, or through the emulator of a cross build.
-void start_program()
+// The program itself, or through the emulator of a cross build; with `around`, a /bin/sh script
+// that runs it as "$@".
+void start_program(const char* around = nullptr)
 {
-    if (*EMULATOR != '\0') {
+    if (around != nullptr && *EMULATOR != '\0') {
+        execl("/bin/sh", "sh", "-c", around, "sh", EMULATOR, PROGRAM, static_cast<char*>(nullptr));
+    } else if (around != nullptr) {
+        execl("/bin/sh", "sh", "-c", around, "sh", PROGRAM, static_cast<char*>(nullptr));
+    } else if (*EMULATOR != '\0') {
         execlp(EMULATOR, EMULATOR, PROGRAM, static_cast<char*>(nullptr));
     } else {
         execl(PROGRAM, PROGRAM, static_cast<char*>(nullptr));
@@ -93,9 +98,10 @@ struct streams {
     bool ignore_sigpipe = false;
     bool out_write_only = false;     // stdout the same terminal, opened write-only: > $(tty)
     bool canonical_min_zero = false; // canonical, with VMIN 0 left by an earlier program
-    bool in_key_mode = false; // left by an earlier program in the settings of our own key mode
-    bool in_dev_tty = false;  // stdin opened as /dev/tty: < /dev/tty
-    bool out_dev_tty = false; // stdout opened as /dev/tty: > /dev/tty
+    bool in_key_mode = false;     // left by an earlier program in the settings of our own key mode
+    bool in_dev_tty = false;      // stdin opened as /dev/tty: < /dev/tty
+    bool out_dev_tty = false;     // stdout opened as /dev/tty: > /dev/tty
+    const char* around = nullptr; // a /bin/sh script that runs the program as "$@"
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -194,9 +200,9 @@ class console
                 tcsetattr(STDIN_FILENO, TCSANOW, &t);
             }
             if (as_job) {
-                run_as_job(report[1], as);
+                run_as_job(report[1], as, redirected.around);
             }
-            start_program();
+            start_program(redirected.around);
             _exit(127);
         }
         if (as_job) {
@@ -313,6 +319,25 @@ class console
     void give_terminal_to_job() const
     {
         send(SIGUSR2);
+    }
+
+    // A line typed at the terminal, read as the shell in the foreground reads it; empty when
+    // none comes within PATIENCE.
+    std::string read_line_as_the_shell() const
+    {
+        std::string line;
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        while (line.empty() || line.back() != '\n') {
+            pollfd p{terminal_, POLLIN, 0};
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return "";
+            }
+            char c = 0;
+            if (poll(&p, 1, 100) == 1 && read(terminal_, &c, 1) == 1) {
+                line += c;
+            }
+        }
+        return line;
     }
 
     // The terminal's foreground process group, as the job sees it in /proc (field 8, tpgid).
@@ -462,7 +487,7 @@ class console
 
     // As a job-control shell would: the program in a process group of its own, so that a stop
     // signal stops it. This process waits and passes its end on.
-    [[noreturn]] static void run_as_job(int report_fd, enum job as)
+    [[noreturn]] static void run_as_job(int report_fd, enum job as, const char* around)
     {
         pid_t program = fork();
         if (program == 0) {
@@ -483,7 +508,7 @@ class console
                 signal(SIGTTOU, SIG_DFL);
             }
             close(report_fd);
-            start_program();
+            start_program(around);
             _exit(127);
         }
         if (as != job::own_session) {

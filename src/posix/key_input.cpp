@@ -11,12 +11,12 @@
 namespace
 {
 
-// Typed keys and the parts of one paste come closer together than this.
+// Typed keys and the parts of one paste come closer together than this: what follows the key is
+// dropped until this much quiet, a paste however long, and a key held down until it is let go.
 constexpr int QUIET_MS = 100;
-// A key held down repeats, unbracketed: it ends the drain by then.
-constexpr double DRAIN_SECONDS = 1.0;
-// A bracketed paste is waited for to its end mark, however it pauses, up to this long in all.
-constexpr double PASTE_SECONDS = 60.0;
+// A bracketed paste is waited for to its end mark, however it pauses; nothing is dropped for longer
+// than this in all.
+constexpr double MOST_SECONDS = 60.0;
 
 constexpr unsigned char PASTE_START[] = {0x1b, '[', '2', '0', '0', '~'};
 constexpr unsigned char PASTE_END[] = {0x1b, '[', '2', '0', '1', '~'};
@@ -46,7 +46,7 @@ int next_outside_paste(key_input& from, int ms)
     int c = from.next_within(ms);
     if (c >= 0) {
         if (int signal_number = signal_of_key(static_cast<unsigned char>(c))) {
-            end_by_signal(signal_number);
+            end_by_key(signal_number);
         }
     }
     return c;
@@ -67,7 +67,7 @@ void wait_for_paste_end(key_input& from, double until)
 {
     std::size_t matched = 0;
     while (matched < sizeof PASTE_END) {
-        int ms = within(static_cast<int>(PASTE_SECONDS * 1000), until);
+        int ms = within(static_cast<int>(MOST_SECONDS * 1000), until);
         int c = ms > 0 ? from.next_within(ms) : -1;
         if (c < 0) {
             return;
@@ -96,6 +96,12 @@ bool key_input::read_some()
         length_ = static_cast<std::size_t>(n);
         return true;
     }
+    // In the background, after a stop and `bg`, the read fails with SIGTTIN held off: that is no
+    // end. The key is waited for once we are in the foreground again.
+    if (n < 0 && errno == EIO && !may_set_terminal()) {
+        in_background_ = true;
+        return false;
+    }
     // A read follows pselect's word that a byte is there, so one that gives nothing has hung up.
     if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
         ended_ = true;
@@ -109,12 +115,15 @@ bool key_input::wait_for_key(void (*on_continue)())
         if (continued_since_asked()) {
             on_continue();
         }
-        wait_result waited = wait_for_stdin(-1);
+        // `fg` gives the terminal back and then a continue: a signal ends the wait.
+        wait_result waited = in_background_ ? wait_for_signal() : wait_for_stdin(-1);
         if (waited == wait_result::readable) {
             if (read_some()) {
                 return true;
             }
-        } else if (waited != wait_result::interrupted) {
+        } else if (waited == wait_result::interrupted) {
+            in_background_ = false;
+        } else {
             ended_ = true;
         }
     }
@@ -144,12 +153,10 @@ int key_input::next_within(int ms)
 
 void drop_what_follows_the_key(key_input& from)
 {
-    double start = seconds_now();
-    double until = start + DRAIN_SECONDS;
+    double until = seconds_now() + MOST_SECONDS;
     if (starts_paste(from)) {
         // A paste may carry an end mark of its own: what still comes after the mark is dropped
-        // too, up to the paste's cap.
-        until = start + PASTE_SECONDS;
+        // too, until it is quiet.
         wait_for_paste_end(from, until);
     }
     drop_until_quiet(from, until);
@@ -157,5 +164,5 @@ void drop_what_follows_the_key(key_input& from)
 
 void drop_what_is_typed(key_input& from)
 {
-    drop_until_quiet(from, seconds_now() + DRAIN_SECONDS);
+    drop_until_quiet(from, seconds_now() + MOST_SECONDS);
 }

@@ -118,15 +118,23 @@ void mask_one(int how, int signal_number)
     sigprocmask(how, &only_this, nullptr);
 }
 
-// Raises the signal again with its default action, which ends or stops the process.
-void raise_by_default(int signal_number)
+// Raises the signal again with its default action, which ends or stops the process; with
+// `whole_group`, for every process of our group, as the terminal's own keys do. Raised while still
+// blocked, then let in: copies that were already pending make one stop with it, not a second one
+// after the continue.
+void raise_by_default(int signal_number, bool whole_group = false)
 {
     struct sigaction by_default = {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
     sigaction(signal_number, &by_default, nullptr);
+    mask_one(SIG_BLOCK, signal_number);
+    if (whole_group) {
+        kill(0, signal_number);
+    } else {
+        raise(signal_number);
+    }
     mask_one(SIG_UNBLOCK, signal_number);
-    raise(signal_number);
 }
 
 // Stops the process by `signal_number`'s default action, and catches it again once continued.
@@ -145,6 +153,13 @@ void give_back_and_end(int signal_number)
 {
     give_back_for_ending();
     raise_by_default(signal_number);
+}
+
+// Whoever started us ignored it: it stays ignored.
+bool ignored_from_the_start(int signal_number)
+{
+    std::size_t i = position_of(signal_number);
+    return i < caught_count && ignored_by_parent[i];
 }
 
 // While the scores are read: what was typed goes, as the kernel drops it on Ctrl+Z, so that a
@@ -250,9 +265,18 @@ void act_on_arrived_signals()
 
 void end_by_signal(int signal_number)
 {
-    std::size_t i = position_of(signal_number);
-    if (i == caught_count || !ignored_by_parent[i]) {
+    if (!ignored_from_the_start(signal_number)) {
         give_back_and_end(signal_number);
+    }
+}
+
+void end_by_key(int signal_number)
+{
+    if (!ignored_from_the_start(signal_number)) {
+        // A shell or make that waits for us ends only when it gets the signal itself.
+        bool whole_group = in_terminal_foreground();
+        give_back_for_ending();
+        raise_by_default(signal_number, whole_group);
     }
 }
 

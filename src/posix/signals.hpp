@@ -24,5 +24,9 @@ void act_on_arrived_signals();
 // Gives the terminal back and ends us by `signal_number`, unless whoever started us ignored it.
 void end_by_signal(int signal_number);
 
+// For the interrupt or quit key read in key mode: as end_by_signal, but for the terminal's whole
+// foreground process group when we are in it, as the terminal would have signalled it.
+void end_by_key(int signal_number);
+
 // Whether a continue took key mode again since the last call.
 bool continued_since_asked();

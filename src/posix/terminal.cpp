@@ -92,6 +92,17 @@ bool may_set_terminal()
     return may;
 }
 
+bool in_terminal_foreground()
+{
+    if (!is_terminal) {
+        return false;
+    }
+    int saved_errno = errno;
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    errno = saved_errno;
+    return group > 0 && group == getpgrp();
+}
+
 void drop_typed_input()
 {
     if (may_set_terminal()) {

@@ -27,6 +27,9 @@ bool stdin_is_terminal();
 // and when it is not our controlling terminal at all, where no job control applies.
 bool may_set_terminal();
 
+// Whether our process group is the foreground one of the terminal on stdin, its controlling one.
+bool in_terminal_foreground();
+
 // Drops what was typed and not yet read, when we may.
 void drop_typed_input();
 

@@ -25,3 +25,10 @@ wait_result wait_for_stdin(int ms)
     }
     return got == 0 ? wait_result::timed_out : wait_result::readable;
 }
+
+wait_result wait_for_signal()
+{
+    pselect(0, nullptr, nullptr, nullptr, nullptr, signals_while_waiting());
+    act_on_arrived_signals();
+    return wait_result::interrupted;
+}

@@ -6,3 +6,7 @@ enum class wait_result { readable, timed_out, interrupted, failed };
 // signals held off outside waits land only here, so none slips between a check and the wait, and
 // what they ask for is done here, outside any handler.
 wait_result wait_for_stdin(int ms);
+
+// Waits for a signal alone, and does what it asks for, as wait_for_stdin does: for a time when
+// stdin cannot be read.
+wait_result wait_for_signal();
