@@ -892,9 +892,9 @@ TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
     shown += "ls\r\n";
     EXPECT_EQ(c.screen_now(), shown) << "written from the background";
 
+    // bash's `fg` sends a job that runs no continue: the terminal alone is given back.
     c.give_terminal_to_job();
     ASSERT_TRUE(c.foreground_becomes(c.job()));
-    c.send_to_job(SIGCONT);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again in the foreground";
     shown += "\r\n" + HOLD;
     EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";

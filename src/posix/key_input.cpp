@@ -17,6 +17,8 @@ constexpr int QUIET_MS = 100;
 // A bracketed paste is waited for to its end mark, however it pauses; nothing is dropped for longer
 // than this in all.
 constexpr double MOST_SECONDS = 60.0;
+// How often a job resumed in the background looks whether it is in the foreground again.
+constexpr int BACKGROUND_LOOK_MS = 200;
 
 constexpr unsigned char PASTE_START[] = {0x1b, '[', '2', '0', '0', '~'};
 constexpr unsigned char PASTE_END[] = {0x1b, '[', '2', '0', '1', '~'};
@@ -99,7 +101,6 @@ bool key_input::read_some()
     // In the background, after a stop and `bg`, the read fails with SIGTTIN held off: that is no
     // end. The key is waited for once we are in the foreground again.
     if (n < 0 && errno == EIO && !may_set_terminal()) {
-        in_background_ = true;
         return false;
     }
     // A read follows pselect's word that a byte is there, so one that gives nothing has hung up.
@@ -115,15 +116,21 @@ bool key_input::wait_for_key(void (*on_continue)())
         if (continued_since_asked()) {
             on_continue();
         }
-        // `fg` gives the terminal back and then a continue: a signal ends the wait.
-        wait_result waited = in_background_ ? wait_for_signal() : wait_for_stdin(-1);
+        if (!may_set_terminal()) {
+            // Resumed in the background: the terminal and what is typed are the shell's. bash's
+            // `fg` gives a running job the terminal with no continue, so we look now and then.
+            wait_for_signal(BACKGROUND_LOOK_MS);
+            if (may_set_terminal() && take_key_mode_again()) {
+                on_continue();
+            }
+            continue;
+        }
+        wait_result waited = wait_for_stdin(-1);
         if (waited == wait_result::readable) {
             if (read_some()) {
                 return true;
             }
-        } else if (waited == wait_result::interrupted) {
-            in_background_ = false;
-        } else {
+        } else if (waited != wait_result::interrupted) {
             ended_ = true;
         }
     }

@@ -20,7 +20,6 @@ class key_input
     std::size_t at_ = 0;
     std::size_t length_ = 0;
     bool ended_ = false;
-    bool in_background_ = false;
 };
 
 // Drops what follows the key: the rest of an escape sequence or of a paste, so that none of it

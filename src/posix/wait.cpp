@@ -26,9 +26,13 @@ wait_result wait_for_stdin(int ms)
     return got == 0 ? wait_result::timed_out : wait_result::readable;
 }
 
-wait_result wait_for_signal()
+wait_result wait_for_signal(int ms)
 {
-    pselect(0, nullptr, nullptr, nullptr, nullptr, signals_while_waiting());
-    act_on_arrived_signals();
-    return wait_result::interrupted;
+    timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    if (pselect(0, nullptr, nullptr, nullptr, &limit, signals_while_waiting()) < 0 &&
+        errno == EINTR) {
+        act_on_arrived_signals();
+        return wait_result::interrupted;
+    }
+    return wait_result::timed_out;
 }
