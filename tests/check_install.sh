@@ -24,7 +24,9 @@ trap cleanup EXIT
 # The user's own copy of the source and build folder, as after a clone.
 mkdir "$tmp/src"
 tar -C "$src" --exclude=./build --exclude=./.git -cf - . | tar -C "$tmp/src" -xf -
+# Writable for its user, also when the tree it came from is read-only, as on Debian's builders.
 chown -R "$user" "$tmp/src"
+chmod -R u+w "$tmp/src"
 as_user() { runuser -u "$user" -- env HOME="$tmp/home" "$@"; }
 build=$tmp/src/build/release
 as_user cmake -S "$tmp/src" -B "$build" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
