@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 // GBK as the platform converts it; each platform has its own.
 
 // The character of a lead byte (0x81 to 0xFE) and trail byte (0x40 to 0xFE, not 0x7F); false

@@ -11,24 +11,28 @@
 namespace
 {
 
+// Each failed read's message and the number that it names: the failed score, or how many were
+// read. The formatter ignores what a message does not name.
+struct read_error {
+    read_status status;
+    const message* text;
+    std::int32_t counted_from;
+};
+
+constexpr read_error READ_ERRORS[] = {
+    {read_status::not_integer, &NOT_INTEGER_TEXT, 1},
+    {read_status::out_of_range, &OUT_OF_RANGE_TEXT, 1},
+    {read_status::ended_early, &ENDED_EARLY_TEXT, 0},
+    {read_status::read_failed, &READ_FAILED_TEXT, 0},
+};
+
 void report_read_error(const read_result& read)
 {
-    std::int32_t course = read.count + 1;
-    switch (read.status) {
-    case read_status::not_integer:
-        write_message(stderr, NOT_INTEGER_TEXT, course, &read.word);
-        break;
-    case read_status::out_of_range:
-        write_message(stderr, OUT_OF_RANGE_TEXT, course, &read.word);
-        break;
-    case read_status::ended_early:
-        write_message(stderr, ENDED_EARLY_TEXT, read.count);
-        break;
-    case read_status::read_failed:
-        write_message(stderr, READ_FAILED_TEXT);
-        break;
-    case read_status::ok:
-        break;
+    for (const read_error& e : READ_ERRORS) {
+        if (e.status == read.status) {
+            static_cast<void>(
+                write_message(stderr, *e.text, read.count + e.counted_from, &read.word));
+        }
     }
 }
 
@@ -41,6 +45,7 @@ int main()
     start_console();
 
     bool written = write_message(stdout, PROMPT_TEXT);
+    // A reader of a pipe may wait for the prompt before it writes the scores.
     std::fflush(stdout);
 
     read_result read = read_scores(stdin, scores, COURSE_COUNT);
@@ -55,7 +60,7 @@ int main()
 
     // The hold's text must follow ours, and lost output is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0 || !written) {
-        write_message(stderr, WRITE_FAILED_TEXT);
+        static_cast<void>(write_message(stderr, WRITE_FAILED_TEXT));
         status = EXIT_FAILURE;
     }
 

@@ -15,13 +15,11 @@ std::size_t format_message(const char* format, std::int32_t number, const char* 
 {
     std::size_t length = 0;
     for (const char* p = format; *p != '\0' && length < LINE_SIZE - SHOWN_TEXT_SIZE; ++p) {
-        if (*p != '%') {
-            out[length++] = *p;
-        } else if (p[1] == 'd') {
+        if (p[0] == '%' && p[1] == 'd') {
             int n = std::snprintf(out + length, LINE_SIZE - length, "%d", static_cast<int>(number));
             length += n > 0 ? static_cast<std::size_t>(n) : 0;
             ++p;
-        } else if (p[1] == 's') {
+        } else if (p[0] == '%' && p[1] == 's') {
             if (word_length > 0 && word_length < SHOWN_TEXT_SIZE) {
                 std::memcpy(out + length, word, word_length);
                 length += word_length;

@@ -2,6 +2,7 @@
 // has no byte yet.
 #include "byte_source.hpp"
 
+#include "terminal.hpp"
 #include "wait.hpp"
 
 #include <cerrno>
@@ -13,24 +14,24 @@ namespace
 
 // A terminal left in non-canonical mode with VMIN 0 by an earlier program answers a read at once,
 // with nothing: that is no end of input.
-bool answers_without_waiting(int fd)
+bool answers_without_waiting()
 {
     termios now{};
-    return isatty(fd) != 0 && tcgetattr(fd, &now) == 0 && (now.c_lflag & ICANON) == 0 &&
-           now.c_cc[VMIN] == 0;
+    return stdin_is_terminal() && tcgetattr(STDIN_FILENO, &now) == 0 &&
+           (now.c_lflag & ICANON) == 0 && now.c_cc[VMIN] == 0;
 }
 
 // After getc's EOF: waits and reads again when stdin merely had no byte ready.
 int retry_after_end(std::FILE* in)
 {
-    int fd = fileno(in);
-    if (fd != STDIN_FILENO) {
+    // Only stdin is waited on; any other stream is a file, whose end is its end.
+    if (fileno(in) != STDIN_FILENO) {
         return EOF;
     }
     for (;;) {
         // A non-blocking stdin has no byte yet: wait for one rather than call it a read error.
         bool not_ready = std::ferror(in) != 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        bool answered_nothing = std::feof(in) != 0 && answers_without_waiting(fd);
+        bool answered_nothing = std::feof(in) != 0 && answers_without_waiting();
         if (!not_ready && !answered_nothing) {
             return EOF;
         }
@@ -64,7 +65,7 @@ bool input_failed(std::FILE* in)
 
 std::optional<encoding> input_encoding(std::FILE* in)
 {
-    if (isatty(fileno(in)) != 0) {
+    if (fileno(in) == STDIN_FILENO && stdin_is_terminal()) {
         return terminal_encoding();
     }
     return std::nullopt;

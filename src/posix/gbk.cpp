@@ -1,6 +1,7 @@
 // GBK through the C library's iconv(3), opened on first use: only a bad word past ASCII needs it.
 #include "gbk.hpp"
 
+#include <cstddef>
 #include <iconv.h>
 
 namespace
@@ -8,15 +9,29 @@ namespace
 
 const iconv_t NONE = reinterpret_cast<iconv_t>(-1);
 
-// Without gconv modules there is no converter, and such characters are '?'.
-iconv_t converter(iconv_t& cached, bool& tried, const char* to, const char* from)
+// A converter opened on first use. Without gconv modules there is none, and such characters are
+// '?'. Constant-initialised, so that a static one needs no guard, whose code would bring in
+// libstdc++'s unfortified printing.
+class lazy_converter
 {
-    if (!tried) {
-        tried = true;
-        cached = iconv_open(to, from);
+  public:
+    constexpr lazy_converter(const char* to, const char* from) : to_(to), from_(from) {}
+
+    iconv_t get()
+    {
+        if (!tried_) {
+            tried_ = true;
+            cd_ = iconv_open(to_, from_);
+        }
+        return cd_;
     }
-    return cached;
-}
+
+  private:
+    const char* to_;
+    const char* from_;
+    iconv_t cd_ = nullptr;
+    bool tried_ = false;
+};
 
 bool convert(iconv_t cd, const unsigned char* in, std::size_t in_length, unsigned char* out,
              std::size_t out_size, std::size_t* out_length)
@@ -55,24 +70,21 @@ bool one_point(iconv_t cd, const unsigned char* in, std::size_t length, char32_t
 
 bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
 {
-    static iconv_t cd = NONE;
-    static bool tried = false;
+    constinit static lazy_converter from_gbk("UTF-32BE", "GBK");
     const unsigned char in[2] = {lead, trail};
-    return one_point(converter(cd, tried, "UTF-32BE", "GBK"), in, 2, point);
+    return one_point(from_gbk.get(), in, 2, point);
 }
 
 bool gbk_pair_of(char32_t point, unsigned char* pair)
 {
-    static iconv_t cd = NONE;
-    static bool tried = false;
+    constinit static lazy_converter to_gbk("GBK", "UTF-32BE");
     const unsigned char in[4] = {
         static_cast<unsigned char>(point >> 24), static_cast<unsigned char>(point >> 16),
         static_cast<unsigned char>(point >> 8), static_cast<unsigned char>(point)};
     unsigned char out[8];
     std::size_t length = 0;
     // A single byte past ASCII (glibc's 0x80 for the euro sign) is no GBK that every reader takes.
-    if (!convert(converter(cd, tried, "GBK", "UTF-32BE"), in, 4, out, sizeof out, &length) ||
-        length != 2) {
+    if (!convert(to_gbk.get(), in, 4, out, sizeof out, &length) || length != 2) {
         return false;
     }
     pair[0] = out[0];
@@ -82,7 +94,6 @@ bool gbk_pair_of(char32_t point, unsigned char* pair)
 
 bool gb18030_four_char(const unsigned char* four, char32_t* point)
 {
-    static iconv_t cd = NONE;
-    static bool tried = false;
-    return one_point(converter(cd, tried, "UTF-32BE", "GB18030"), four, 4, point);
+    constinit static lazy_converter from_gb18030("UTF-32BE", "GB18030");
+    return one_point(from_gb18030.get(), four, 4, point);
 }

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
