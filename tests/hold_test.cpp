@@ -869,7 +869,16 @@ void reach_the_hold_as_a_job(console& c, settings& before)
 
 // Stopped at the hold and resumed with `bg`: the shell owns the terminal, and the program neither
 // sets it nor writes to it until `fg` gives it back.
-TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
+struct foreground_case {
+    const char* name;
+    bool continued; // dash's `fg` continues a job that runs; bash's only gives it the terminal
+};
+
+class resumed_in_the_background : public testing::TestWithParam<foreground_case>
+{
+};
+
+TEST_P(resumed_in_the_background, leaves_the_terminal_alone_until_fg)
 {
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
@@ -892,14 +901,21 @@ TEST(hold, leaves_the_terminal_alone_while_resumed_in_the_background)
     shown += "ls\r\n";
     EXPECT_EQ(c.screen_now(), shown) << "written from the background";
 
-    // bash's `fg` sends a job that runs no continue: the terminal alone is given back.
     c.give_terminal_to_job();
     ASSERT_TRUE(c.foreground_becomes(c.job()));
+    if (GetParam().continued) {
+        c.send_to_job(SIGCONT);
+    }
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again in the foreground";
     shown += "\r\n" + HOLD;
     EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
     press_key_and_expect_the_end(c, before);
 }
+
+INSTANTIATE_TEST_SUITE_P(fg, resumed_in_the_background,
+                         testing::Values(foreground_case{"continued", true},
+                                         foreground_case{"given_the_terminal", false}),
+                         case_name<foreground_case>);
 
 // Ctrl+S pauses the output, so the results wait to be written; Ctrl+C still ends the program at
 // once, by its signal, with the terminal as found.

@@ -30,22 +30,11 @@ double seconds_now()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// At most `ms`, and no later than `until`; 0 once it has passed. Rounded up, so that a wait
-// that ends early by the cut-off fraction does not leave a last wait of 0 ms before `until`.
-int within(int ms, double until)
-{
-    double left = (until - seconds_now()) * 1000.0;
-    if (left <= 0) {
-        return 0;
-    }
-    return left < ms ? static_cast<int>(left) + 1 : ms;
-}
-
 // A byte outside a bracketed paste: the terminal's interrupt or quit key ends us by its signal,
 // as it would have without key mode.
-int next_outside_paste(key_input& from, int ms)
+int next_outside_paste(key_input& from, double until)
 {
-    int c = from.next_within(ms);
+    int c = from.next_before(until);
     if (c >= 0) {
         if (int signal_number = signal_of_key(static_cast<unsigned char>(c))) {
             end_by_key(signal_number);
@@ -57,7 +46,7 @@ int next_outside_paste(key_input& from, int ms)
 bool starts_paste(key_input& from)
 {
     for (unsigned char want : PASTE_START) {
-        if (next_outside_paste(from, QUIET_MS) != want) {
+        if (next_outside_paste(from, seconds_now() + QUIET_MS / 1000.0) != want) {
             return false;
         }
     }
@@ -69,8 +58,7 @@ void wait_for_paste_end(key_input& from, double until)
 {
     std::size_t matched = 0;
     while (matched < sizeof PASTE_END) {
-        int ms = within(static_cast<int>(MOST_SECONDS * 1000), until);
-        int c = ms > 0 ? from.next_within(ms) : -1;
+        int c = from.next_before(until);
         if (c < 0) {
             return;
         }
@@ -81,8 +69,8 @@ void wait_for_paste_end(key_input& from, double until)
 void drop_until_quiet(key_input& from, double until)
 {
     for (;;) {
-        int ms = within(QUIET_MS, until);
-        if (ms == 0 || next_outside_paste(from, ms) < 0) {
+        double quiet = seconds_now() + QUIET_MS / 1000.0;
+        if (next_outside_paste(from, quiet < until ? quiet : until) < 0) {
             return;
         }
     }
@@ -113,14 +101,11 @@ bool key_input::read_some()
 bool key_input::wait_for_key(void (*on_continue)())
 {
     while (!ended_) {
-        if (continued_since_asked()) {
-            on_continue();
-        }
         if (!may_set_terminal()) {
             // Resumed in the background: the terminal and what is typed are the shell's. bash's
             // `fg` gives a running job the terminal with no continue, so we look now and then.
-            wait_for_signal(BACKGROUND_LOOK_MS);
-            if (may_set_terminal() && take_key_mode_again()) {
+            if (wait_for_signal(BACKGROUND_LOOK_MS) == wait_result::continued ||
+                (may_set_terminal() && take_key_mode_again())) {
                 on_continue();
             }
             continue;
@@ -130,6 +115,8 @@ bool key_input::wait_for_key(void (*on_continue)())
             if (read_some()) {
                 return true;
             }
+        } else if (waited == wait_result::continued) {
+            on_continue();
         } else if (waited != wait_result::interrupted) {
             ended_ = true;
         }
@@ -137,15 +124,18 @@ bool key_input::wait_for_key(void (*on_continue)())
     return false;
 }
 
-int key_input::next_within(int ms)
+int key_input::next_before(double until)
 {
-    double until = seconds_now() + ms / 1000.0;
     while (at_ == length_) {
         if (ended_) {
             return -1;
         }
-        int left = within(ms, until);
-        wait_result waited = left > 0 ? wait_for_stdin(left) : wait_result::timed_out;
+        // Rounded up, so that a wait cut short by the fraction leaves no last wait of 0 ms.
+        double left = (until - seconds_now()) * 1000.0;
+        if (left <= 0) {
+            return -1;
+        }
+        wait_result waited = wait_for_stdin(static_cast<int>(left) + 1);
         if (waited == wait_result::timed_out) {
             return -1;
         }

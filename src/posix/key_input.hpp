@@ -10,8 +10,9 @@ class key_input
     // again. False at the end of input.
     bool wait_for_key(void (*on_continue)());
 
-    // The next byte within `ms`, or -1 after that much quiet and at the end of input.
-    int next_within(int ms);
+    // The next byte before `until` (seconds on the monotonic clock), or -1 once it has passed and
+    // at the end of input.
+    int next_before(double until);
 
   private:
     bool read_some();

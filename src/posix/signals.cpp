@@ -47,7 +47,7 @@ constexpr int ENDING[] = {
 constexpr int STOPPING[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The caught signals by position, however large their numbers: realtime ones reach past NSIG on
-// some systems.
+// some systems, and a sigset_t cannot be walked. The set beside them is for masks.
 constexpr std::size_t MOST_CAUGHT = 256;
 int caught_numbers[MOST_CAUGHT];
 bool ignored_by_parent[MOST_CAUGHT];
@@ -56,8 +56,6 @@ sigset_t caught;
 
 sigset_t mask_before_deferring;
 bool deferring = false;
-// Set by act_on_arrived_signals, in plain code.
-bool continued = false;
 
 void add_caught(int signal_number)
 {
@@ -242,8 +240,9 @@ const sigset_t* signals_while_waiting()
     return deferring ? &mask_before_deferring : nullptr;
 }
 
-void act_on_arrived_signals()
+bool act_on_arrived_signals()
 {
+    bool continued = false;
     // Endings come first in the list, then stops, then SIGCONT.
     for (std::size_t i = 0; i < caught_count; ++i) {
         if (arrived[i] == 0) {
@@ -252,15 +251,14 @@ void act_on_arrived_signals()
         arrived[i] = 0;
         int signal_number = caught_numbers[i];
         if (signal_number == SIGCONT) {
-            if (take_key_mode_again()) {
-                continued = true;
-            }
+            continued = take_key_mode_again() || continued;
         } else if (is_stopping(signal_number)) {
             stop_for_the_shell(signal_number);
         } else {
             end_by_signal(signal_number);
         }
     }
+    return continued;
 }
 
 void end_by_signal(int signal_number)
@@ -278,11 +276,4 @@ void end_by_key(int signal_number)
         give_back_for_ending();
         raise_by_default(signal_number, whole_group);
     }
-}
-
-bool continued_since_asked()
-{
-    bool was = continued;
-    continued = false;
-    return was;
 }

@@ -18,8 +18,9 @@ const sigset_t* signals_while_waiting();
 
 // After a wait that a signal interrupted: an ending signal gives the terminal back and ends us by
 // its default action; a stop gives it back, stops, and takes key mode again once continued (at
-// once when the kernel discarded the stop); a continue takes key mode again.
-void act_on_arrived_signals();
+// once when the kernel discarded the stop); a continue takes key mode again. True when a continue
+// took key mode again.
+bool act_on_arrived_signals();
 
 // Gives the terminal back and ends us by `signal_number`, unless whoever started us ignored it.
 void end_by_signal(int signal_number);
@@ -27,6 +28,3 @@ void end_by_signal(int signal_number);
 // For the interrupt or quit key read in key mode: as end_by_signal, but for the terminal's whole
 // foreground process group when we are in it, as the terminal would have signalled it.
 void end_by_key(int signal_number);
-
-// Whether a continue took key mode again since the last call.
-bool continued_since_asked();

@@ -20,8 +20,7 @@ wait_result wait_for_stdin(int ms)
         if (errno != EINTR) {
             return wait_result::failed;
         }
-        act_on_arrived_signals();
-        return wait_result::interrupted;
+        return act_on_arrived_signals() ? wait_result::continued : wait_result::interrupted;
     }
     return got == 0 ? wait_result::timed_out : wait_result::readable;
 }
@@ -31,8 +30,7 @@ wait_result wait_for_signal(int ms)
     timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
     if (pselect(0, nullptr, nullptr, nullptr, &limit, signals_while_waiting()) < 0 &&
         errno == EINTR) {
-        act_on_arrived_signals();
-        return wait_result::interrupted;
+        return act_on_arrived_signals() ? wait_result::continued : wait_result::interrupted;
     }
     return wait_result::timed_out;
 }
