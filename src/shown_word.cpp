@@ -1,7 +1,6 @@
 #include "shown_word.hpp"
 
 #include "char_tables.hpp"
-#include "gbk.hpp"
 
 namespace
 {
@@ -11,34 +10,18 @@ bool in_ascii_range(char32_t c)
     return c >= 0x20 && c < 0x7F;
 }
 
-std::size_t put_gbk(char32_t c, char* out)
-{
-    unsigned char pair[2];
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (!gbk_pair_of(c, pair)) {
-        out[0] = '?';
-        return 1;
-    }
-    out[0] = static_cast<char>(pair[0]);
-    out[1] = static_cast<char>(pair[1]);
-    return 2;
-}
-
 } // namespace
 
-char_decoder decoder_of(const word_bytes& word)
+encoding encoding_of(const word_bytes& word)
 {
     if (word.encoded) {
-        return decoder_for(*word.encoded);
+        return *word.encoded;
     }
-    return guessed_decoder(word.bytes, static_cast<std::size_t>(word.length),
-                           word.length > SHOWN_WORD_MAX);
+    return guessed_encoding(word.bytes, static_cast<std::size_t>(word.length),
+                            word.length > SHOWN_WORD_MAX);
 }
 
-shown_chars decode_word(const word_bytes& word, char_decoder decode)
+shown_chars decode_word(const word_bytes& word, encoding read_as)
 {
     shown_chars shown{};
     shown.longer = word.length > SHOWN_WORD_MAX;
@@ -46,7 +29,7 @@ shown_chars decode_word(const word_bytes& word, char_decoder decode)
     auto most = static_cast<std::size_t>(SHOWN_WORD_MAX);
     std::size_t i = 0;
     while (i < all && i < most) {
-        decoded d = decode(word.bytes + i, all - i);
+        decoded d = decode_char(read_as, word.bytes + i, all - i);
         if (d.length < 0 && shown.longer) {
             // A character that the cut would split.
             break;

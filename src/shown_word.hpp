@@ -16,10 +16,10 @@ struct shown_chars {
     bool longer;             // the word goes on: "..." follows
 };
 
-shown_chars decode_word(const word_bytes& word, char_decoder decode);
+shown_chars decode_word(const word_bytes& word, encoding read_as);
 
 // How a word's bytes are read: as they were encoded, else as their bytes suggest.
-char_decoder decoder_of(const word_bytes& word);
+encoding encoding_of(const word_bytes& word);
 
 // Room for the shown characters in any encoding, "..." and a terminating zero.
 inline constexpr std::size_t SHOWN_TEXT_SIZE = 4 * SHOWN_WORD_MAX + 4;

@@ -108,49 +108,6 @@ decoded gb18030_four(const unsigned char* p, std::size_t available)
     return {4, gb18030_four_char(p, &point) ? point : U'?'};
 }
 
-} // namespace
-
-std::optional<encoding> encoding_of_codeset(const char* codeset, std::size_t length)
-{
-    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
-        return encoding::utf8;
-    }
-    if (is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
-        return encoding::gbk;
-    }
-    return std::nullopt;
-}
-
-std::optional<encoding> encoding_named_by(const char* lc_all, const char* lc_ctype,
-                                          const char* lang)
-{
-    const char* all = set_or_null(lc_all);
-    const char* name = all != nullptr ? all : set_or_null(lc_ctype);
-    name = name != nullptr ? name : set_or_null(lang);
-    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
-        // Nobody configured a locale: today such a terminal is almost always UTF-8. An explicit
-        // LC_ALL=C asks for the plain bytes.
-        return all == nullptr ? encoding::utf8 : encoding::ascii;
-    }
-    return named_encoding(name);
-}
-
-encoding terminal_encoding()
-{
-    static std::optional<encoding> known;
-    if (!known) {
-        known =
-            encoding_named_by(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-    }
-    if (!known) {
-        known = installed_locale_encoding();
-    }
-    if (!known) {
-        known = encoding::ascii;
-    }
-    return *known;
-}
-
 decoded utf8_char(const unsigned char* p, std::size_t available)
 {
     int length = utf8_sequence(p, available);
@@ -195,20 +152,63 @@ decoded ascii_char(const unsigned char* p, std::size_t)
     return p[0] < 0x80 ? decoded{1, p[0]} : decoded{0, 0};
 }
 
-char_decoder decoder_for(encoding e)
+} // namespace
+
+std::optional<encoding> encoding_of_codeset(const char* codeset, std::size_t length)
+{
+    if (is_one_of(codeset, length, {"utf-8", "utf8"})) {
+        return encoding::utf8;
+    }
+    if (is_one_of(codeset, length, {"gbk", "gb18030", "gb2312", "euc-cn", "euccn"})) {
+        return encoding::gbk;
+    }
+    return std::nullopt;
+}
+
+std::optional<encoding> encoding_named_by(const char* lc_all, const char* lc_ctype,
+                                          const char* lang)
+{
+    const char* all = set_or_null(lc_all);
+    const char* name = all != nullptr ? all : set_or_null(lc_ctype);
+    name = name != nullptr ? name : set_or_null(lang);
+    if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+        // Nobody configured a locale: today such a terminal is almost always UTF-8. An explicit
+        // LC_ALL=C asks for the plain bytes.
+        return all == nullptr ? encoding::utf8 : encoding::ascii;
+    }
+    return named_encoding(name);
+}
+
+encoding terminal_encoding()
+{
+    static std::optional<encoding> known;
+    if (!known) {
+        known =
+            encoding_named_by(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    }
+    if (!known) {
+        known = installed_locale_encoding();
+    }
+    if (!known) {
+        known = encoding::ascii;
+    }
+    return *known;
+}
+
+decoded decode_char(encoding e, const unsigned char* p, std::size_t available)
 {
     switch (e) {
     case encoding::utf8:
-        return utf8_char;
+        return utf8_char(p, available);
     case encoding::gbk:
-        return gbk_char;
+        return gbk_char(p, available);
     case encoding::ascii:
         break;
     }
-    return ascii_char;
+    return ascii_char(p, available);
 }
 
-char_decoder guessed_decoder(const unsigned char* bytes, std::size_t length, bool cut)
+encoding guessed_encoding(const unsigned char* bytes, std::size_t length, bool cut)
 {
     bool past_ascii = false;
     for (std::size_t i = 0; i < length;) {
@@ -218,12 +218,12 @@ char_decoder guessed_decoder(const unsigned char* bytes, std::size_t length, boo
             break;
         }
         if (n <= 0) {
-            return gbk_char;
+            return encoding::gbk;
         }
         past_ascii = past_ascii || n > 1;
         i += static_cast<std::size_t>(n);
     }
-    return past_ascii ? utf8_char : gbk_char;
+    return past_ascii ? encoding::utf8 : encoding::gbk;
 }
 
 std::size_t put_utf8(char32_t c, char* out)
@@ -240,4 +240,20 @@ std::size_t put_utf8(char32_t c, char* out)
     }
     out[0] = static_cast<char>(LEAD[length] | c);
     return length;
+}
+
+std::size_t put_gbk(char32_t c, char* out)
+{
+    unsigned char pair[2];
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (!gbk_pair_of(c, pair)) {
+        out[0] = '?';
+        return 1;
+    }
+    out[0] = static_cast<char>(pair[0]);
+    out[1] = static_cast<char>(pair[1]);
+    return 2;
 }

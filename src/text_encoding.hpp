@@ -28,21 +28,17 @@ struct decoded {
     int length;
     char32_t point;
 };
-using char_decoder = decoded (*)(const unsigned char* p, std::size_t available);
-
-decoded utf8_char(const unsigned char* p, std::size_t available);
-// GBK with GB18030's four-byte sequences: a pair that GBK leaves unassigned, or a sequence that
-// the platform cannot convert, is one character, '?'. Single bytes past ASCII are none.
-decoded gbk_char(const unsigned char* p, std::size_t available);
-// Each byte past ASCII is none.
-decoded ascii_char(const unsigned char* p, std::size_t available);
-
-char_decoder decoder_for(encoding e);
+// GBK is read with GB18030's four-byte sequences: a pair that GBK leaves unassigned, or a sequence
+// that the platform cannot convert, is one character, '?', and a single byte past ASCII is none.
+// In ASCII each byte past it is none.
+decoded decode_char(encoding e, const unsigned char* p, std::size_t available);
 
 // For bytes from a file or a pipe, whose encoding nobody states: UTF-8 when they are UTF-8 and
 // not all ASCII, else GBK. `cut`: the bytes stop where a longer run was cut, perhaps inside a
 // character.
-char_decoder guessed_decoder(const unsigned char* bytes, std::size_t length, bool cut);
+encoding guessed_encoding(const unsigned char* bytes, std::size_t length, bool cut);
 
-// The UTF-8 bytes of a character, at most 4; returns their count.
+// The bytes of a character in UTF-8, at most 4, or in GBK, at most 2 (one '?' for a character
+// that GBK lacks); each returns their count.
 std::size_t put_utf8(char32_t c, char* out);
+std::size_t put_gbk(char32_t c, char* out);

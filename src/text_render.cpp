@@ -40,7 +40,7 @@ std::size_t message_in(const message& m, encoding shown_as, std::int32_t number,
     char shown[SHOWN_TEXT_SIZE];
     std::size_t shown_length = 0;
     if (word != nullptr) {
-        shown_length = shown_text(decode_word(*word, decoder_of(*word)), shown_as, shown);
+        shown_length = shown_text(decode_word(*word, encoding_of(*word)), shown_as, shown);
     }
     return format_message(shown_as == encoding::utf8 ? m.utf8 : m.gbk, number, shown, shown_length,
                           out);

@@ -189,15 +189,15 @@ void check_shown(const word_bytes& got, const std::string& text)
     require(std::memcmp(got.bytes, text.data(), kept) == 0, "kept word differs from the input");
     bool longer = text.size() > static_cast<std::size_t>(SHOWN_WORD_MAX);
     // At a terminal of another character set each byte is one character: none swallows another.
-    shown_chars bytewise = decode_word(got, ascii_char);
+    shown_chars bytewise = decode_word(got, encoding::ascii);
     std::size_t cut = std::min<std::size_t>(kept, SHOWN_WORD_MAX);
     require(static_cast<std::size_t>(bytewise.count) == cut, "a byte swallowed another");
     for (std::size_t i = 0; i < cut; ++i) {
         char32_t want = got.bytes[i] < 0x80 && !oracle().hidden[got.bytes[i]] ? got.bytes[i] : U'?';
         require(bytewise.chars[i] == want, "a byte shown as another");
     }
-    for (char_decoder decode : {utf8_char, gbk_char, ascii_char, decoder_of(got)}) {
-        shown_chars chars = decode_word(got, decode);
+    for (encoding read_as : {encoding::utf8, encoding::gbk, encoding::ascii, encoding_of(got)}) {
+        shown_chars chars = decode_word(got, read_as);
         require(chars.bytes_used <= SHOWN_WORD_MAX, "shown part longer than 32 bytes");
         require(chars.longer == longer, "wrong mark of a longer word");
         for (encoding form : {encoding::gbk, encoding::utf8, encoding::ascii}) {

@@ -154,7 +154,7 @@ TEST_P(shown, in_each_form)
                        : c.from == source::gbk_terminal ? encoding::gbk
                                                         : encoding::ascii;
     }
-    shown_chars chars = decode_word(word, decoder_of(word));
+    shown_chars chars = decode_word(word, encoding_of(word));
     EXPECT_LE(chars.bytes_used, SHOWN_WORD_MAX);
     EXPECT_EQ(text_in(chars, encoding::utf8), c.utf8) << "UTF-8";
     std::string gbk = text_in(chars, encoding::gbk);
@@ -316,7 +316,7 @@ TEST(gbk, every_pair_agrees_with_iconv)
             bool assigned = false;
             std::string utf32 = convert("UTF-32BE", "GBK", pair, &assigned);
             auto bytes = reinterpret_cast<const unsigned char*>(pair.data());
-            decoded d = gbk_char(bytes, 2);
+            decoded d = decode_char(encoding::gbk, bytes, 2);
             ASSERT_EQ(d.length, 2) << std::hex << lead << ' ' << trail;
             if (!assigned) {
                 EXPECT_EQ(d.point, U'?') << std::hex << lead << ' ' << trail;
