@@ -52,7 +52,6 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
         if (k == 0 && c == 0xEF) {
             c = after_byte_order_mark(in, word);
         }
-        // Bytes of a partial mark already began the word.
         bool begun = word.length > 0;
         while (!begun && is_space(c)) {
             c = next_byte(in);

@@ -52,6 +52,8 @@ void show_hold_text_again()
 
 } // namespace
 
+// Only a terminal has typed input that a signal must not leave for the shell; caught before the
+// first read, since a signal can come while the scores are typed.
 void start_console()
 {
     if (check_stdin_terminal()) {

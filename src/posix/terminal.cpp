@@ -124,7 +124,8 @@ bool begin_key_session(bool paste_switches)
     key_mode.c_iflag &= ~static_cast<tcflag_t>(IXON);
     // Reads follow pselect's word that a byte is there. VMIN 1, so that a shell that finds the
     // terminal in key mode after an uncatchable stop still blocks in its reads: with VMIN 0 dash
-    // takes an empty read for the end of its input and exits.
+    // takes an empty read for the end of its input and exits (POSIX, General Terminal Interface,
+    // "Non-Canonical Mode Input Processing", case B; hold_test's key-mode checks pin it).
     key_mode.c_cc[VMIN] = 1;
     key_mode.c_cc[VTIME] = 0;
     // Ctrl+Z is a key here, as it is for the Windows pause; so are BSD's Ctrl+Y, Ctrl+T, Ctrl+O.

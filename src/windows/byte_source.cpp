@@ -97,7 +97,6 @@ int console_byte()
     return bytes[at++];
 }
 
-// Decided on the first read.
 enum class input_source { undecided, console, stream };
 input_source source = input_source::undecided;
 

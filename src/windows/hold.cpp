@@ -394,6 +394,8 @@ void drop_until_quiet(HANDLE in, bool console, DWORD quiet)
 
 } // namespace
 
+// Nothing to set up: the console is read as characters from the first read on, and the pause's
+// key is taken by the interpreter, not by us.
 void start_console() {}
 
 void hold_console()
