@@ -27,22 +27,45 @@ namespace
 
 using namespace std::chrono_literals;
 
+// The program ends normally, with `code`.
+void exits_with(console& c, int code)
+{
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), code);
+}
+
+// The program ends by `signal_number`.
+void ends_by(console& c, int signal_number)
+{
+    int status = c.wait_status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+}
+
+// The main dialogue, up to the hold in key mode; `before`, the settings as found.
+void reach_the_hold(console& c, settings& before)
+{
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    before = c.terminal_settings();
+    c.type(INPUT);
+    ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
+}
+
 // A key at the hold: the program ends normally and leaves the terminal as it was.
 void press_key_and_expect_the_end(console& c, const settings& before)
 {
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);
 }
 
 // The program ends by `signal_number`, with the terminal as it was and nothing typed left over.
 void expect_the_end_by(console& c, int signal_number, const settings& before)
 {
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-    EXPECT_EQ(WTERMSIG(status), signal_number);
+    ASSERT_NO_FATAL_FAILURE(ends_by(c, signal_number));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0);
 }
@@ -85,14 +108,11 @@ TEST_P(hold, shows_everything_first_and_restores_the_terminal)
     } else {
         c.type(end.keys);
     }
-    int status = c.wait_status();
     if (end.signal_number == 0) {
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
         EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
     } else {
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), end.signal_number);
+        ASSERT_NO_FATAL_FAILURE(ends_by(c, end.signal_number));
     }
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the whole key is taken";
@@ -136,9 +156,7 @@ TEST(hold, follows_an_input_error_so_that_it_can_be_read)
     c.type("85 x\n");
     ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 x\r\n" + error + HOLD);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
 }
 
 const std::string PLAIN_RESULTS = "\xD7\xEE\xB5\xCD\xB7\xD6\xCE\xAA"
@@ -168,9 +186,7 @@ TEST_P(end_of_input, is_ctrl_d_at_a_line_start)
     c.type("\x04");
     ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n1 2\r\n" + ended_after_two + HOLD);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(terminals, end_of_input,
@@ -186,9 +202,7 @@ TEST(no_hold, when_stdout_is_not_a_terminal)
     ASSERT_TRUE(c.started());
     out.close_write();
     c.type(INPUT);
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "ends without a key; status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(read_all(out.read_end), PROMPT + "\n" + PLAIN_RESULTS);
     EXPECT_EQ(c.screen(), "85 92 78 60\r\n") << "only the echo of the input";
 }
@@ -201,9 +215,7 @@ TEST(no_hold, leaves_nothing_of_a_long_line_for_the_shell)
     ASSERT_TRUE(c.started());
     out.close_write();
     c.type(std::string(2048, 'x') + " ;touch LEAK\n");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.unread_input(), 0);
 }
 
@@ -215,9 +227,7 @@ TEST(no_hold, when_stdin_is_not_a_terminal)
     settings before = c.terminal_settings();
     ASSERT_EQ(write(in.write_end, INPUT.data(), INPUT.size()), static_cast<ssize_t>(INPUT.size()));
     in.close_write();
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "ends without a key; status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(), PROMPT + "\r\n" + RESULTS);
     EXPECT_EQ(c.terminal_settings(), before);
 }
@@ -246,9 +256,7 @@ TEST_P(read_error, is_reported_as_such)
     close(pair[0]);
     ASSERT_TRUE(c.started());
     err.close_write();
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(read_all(err.read_end), "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCA\xE4\xC8\xEB\n");
     EXPECT_EQ(c.screen(), PROMPT + "\r\n") << "no result lines";
 }
@@ -271,9 +279,7 @@ TEST(no_hold, reports_results_that_cannot_be_written)
     close(out.read_end);
     out.read_end = -1;
     c.type(INPUT);
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), "85 92 78 60\r\n\xCE\xDE\xB7\xA8\xD0\xB4\xB3\xF6\xBD\xE1\xB9\xFB\r\n");
 }
 
@@ -282,12 +288,8 @@ TEST(no_hold, reports_results_that_cannot_be_written)
 TEST(hold, drops_what_keeps_coming_after_the_key)
 {
     console c;
-    ASSERT_TRUE(c.started());
-    c.screen_until(PROMPT + "\r\n");
-    settings before = c.terminal_settings();
-    c.type(INPUT);
-    c.screen_until(HOLD);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     auto start = std::chrono::steady_clock::now();
     bool ended_while_coming = false;
     while (std::chrono::steady_clock::now() - start < 2s) {
@@ -300,9 +302,7 @@ TEST(hold, drops_what_keeps_coming_after_the_key)
     }
     c.type("echo LEAK\r");
     EXPECT_FALSE(ended_while_coming) << "the drop ended with input still coming";
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the paste's end, left for the shell";
 }
@@ -311,21 +311,15 @@ TEST(hold, drops_what_keeps_coming_after_the_key)
 // read, so that no check passes without measuring.
 double cpu_seconds(pid_t pid)
 {
-    std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* stat = std::fopen(path.c_str(), "r");
-    unsigned long user = 0;
-    unsigned long system = 0;
-    bool read = false;
-    if (stat != nullptr) {
-        // pid (comm) state, then ten fields before utime and stime.
-        read = std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                           &user, &system) == 2;
-        std::fclose(stat);
+    // utime and stime.
+    std::string user = proc_stat_field(pid, 14);
+    std::string system = proc_stat_field(pid, 15);
+    if (user.empty() || system.empty()) {
+        ADD_FAILURE() << "cannot read the CPU time of process " << pid << " from /proc";
+        return 0;
     }
-    if (!read) {
-        ADD_FAILURE() << "cannot read the CPU time of process " << pid << " from " << path;
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(std::stoul(user) + std::stoul(system)) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 TEST(hold, waits_on_a_non_blocking_terminal_without_spinning)
@@ -379,14 +373,11 @@ TEST_P(own_session, leaves_the_terminal_as_found)
         ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
         c.type(sc.key);
     }
-    int status = c.wait_status();
     if (sc.signal_number != 0) {
         // No SIGINT from the terminal reaches another session: the program raises it itself.
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), sc.signal_number);
+        ASSERT_NO_FATAL_FAILURE(ends_by(c, sc.signal_number));
     } else {
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     }
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0);
@@ -406,9 +397,7 @@ TEST(hold, leaves_the_terminal_alone_from_the_background)
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
     settings before = c.terminal_settings();
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), PROMPT + "\r\n" + READ_FAILED + "\r\n") << "no hold text, no switch";
     EXPECT_EQ(c.terminal_settings(), before);
 }
@@ -486,9 +475,7 @@ TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
     c.type(INPUT);
     EXPECT_NE(c.screen_until(HOLD).find(RESULTS + HOLD), std::string::npos) << "reads on";
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(reading, stop_while_typing,
@@ -496,22 +483,6 @@ INSTANTIATE_TEST_SUITE_P(reading, stop_while_typing,
                                          hold_end{"ctrl_z", "\x1a", SIGTSTP},
                                          hold_end{"sigtstp_non_blocking", "", SIGTSTP, true}),
                          case_name<hold_end>);
-
-// Bytes from `fd` until `text` is among them.
-std::string read_until(int fd, const std::string& text)
-{
-    std::string got;
-    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        char buffer[256];
-        ssize_t n = poll(&p, 1, 100) == 1 ? read(fd, buffer, sizeof buffer) : 0;
-        if (n > 0) {
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    return got;
-}
 
 // `> /dev/pts/M` while a shell waits in M: the key would come from our own terminal, so no hold,
 // and M's shell keeps its bracketed paste.
@@ -527,9 +498,7 @@ TEST(no_hold, when_stdout_is_another_terminal)
     ASSERT_TRUE(c.started());
     settings before = c.terminal_settings();
     c.type(INPUT);
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "ends without a key; status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     // After all that the program wrote there.
     ASSERT_EQ(write(other, "END", 3), 3);
     EXPECT_EQ(read_until(other_master, "END"), PROMPT + "\r\n" + RESULTS + "END");
@@ -554,9 +523,7 @@ TEST(no_hold, leaves_nothing_of_a_paste_in_parts_for_the_shell)
     c.type(INPUT + "abc\r");
     usleep(50000);
     c.type("echo LEAK\r");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0);
 }
@@ -636,9 +603,7 @@ TEST_P(terminal_form, follows_the_locale)
     EXPECT_EQ(c.screen_until(hold_text),
               prompt + "\r\n85 92 78 60\r\n" + (lc.utf8 ? UTF8_RESULTS : RESULTS) + hold_text);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -682,9 +647,7 @@ TEST(terminal_form, is_decided_for_each_stream)
     c.type("85 x\n");
     c.screen_until(UTF8_HOLD);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n85 x\r\n" + UTF8_HOLD + "\r\n");
     EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
                                       "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
@@ -766,9 +729,7 @@ TEST(terminal_form, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
     c.type("85 八十五分\n");
     c.screen_until(UTF8_HOLD);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
                                       "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
                                       "\xD5\xFB\xCA\xFD:\xB0\xCB\xCA\xAE\xCE\xE5\xB7\xD6\n");
@@ -782,9 +743,7 @@ TEST(terminal_form, shows_a_gbk_word_from_a_file_as_chinese)
     const std::string typed = "85 \xB0\xCB\xCA\xAE\n"; // 八十 in GBK
     ASSERT_EQ(write(in.write_end, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     in.close_write();
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n第2门功课成绩不是整数:八十\r\n");
 }
 
@@ -804,7 +763,17 @@ class stopped : public testing::TestWithParam<stop_case>
 TEST_P(stopped, hands_the_terminal_back_and_takes_key_mode_again)
 {
     const stop_case& sc = GetParam();
-    console c(GBK_LOCALE, {.nonblocking = sc.nonblocking, .in_key_mode = sc.in_key_mode},
+    // Key mode as the program itself sets it, at a first hold.
+    settings key_mode{};
+    if (sc.in_key_mode) {
+        console first;
+        settings as_found;
+        ASSERT_NO_FATAL_FAILURE(reach_the_hold(first, as_found));
+        key_mode = first.terminal_settings();
+        press_key_and_expect_the_end(first, as_found);
+    }
+    console c(GBK_LOCALE,
+              {.nonblocking = sc.nonblocking, .found_as = sc.in_key_mode ? &key_mode.t : nullptr},
               job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
@@ -855,18 +824,6 @@ INSTANTIATE_TEST_SUITE_P(
                     stop_case{"tstp_found_in_key_mode", SIGTSTP, 1, false, false, true}),
     case_name<stop_case>);
 
-// The main dialogue of a job, up to the hold in key mode; `before`, the settings as found.
-void reach_the_hold_as_a_job(console& c, settings& before)
-{
-    ASSERT_TRUE(c.started());
-    ASSERT_GT(c.job(), 0);
-    c.screen_until(PROMPT + "\r\n");
-    before = c.terminal_settings();
-    c.type(INPUT);
-    ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode";
-}
-
 // Stopped at the hold and resumed with `bg`: the shell owns the terminal, and the program neither
 // sets it nor writes to it until `fg` gives it back.
 struct foreground_case {
@@ -882,7 +839,7 @@ TEST_P(resumed_in_the_background, leaves_the_terminal_alone_until_fg)
 {
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
-    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
 
     c.send_to_job(SIGTSTP);
@@ -945,8 +902,7 @@ TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
     }
     EXPECT_TRUE(still_waits(c));
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once";
 }
 
@@ -973,8 +929,7 @@ TEST(hold, changes_nothing_on_a_stray_continue_after_a_stop)
     }
     EXPECT_TRUE(still_waits(c));
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(), shown + "\r\n") << "the hold text once more, for the stop alone";
 }
 
@@ -983,7 +938,7 @@ TEST(hold, stops_once_for_a_burst_of_stops)
 {
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
-    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     // Back to back for a while, so that some land while the program acts on the first.
     auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 20ms) {
@@ -1017,15 +972,12 @@ TEST_P(script_around, ends_by_the_key_at_the_hold)
     const around_case& ac = GetParam();
     console c(GBK_LOCALE, {.around = ac.script}, job::foreground);
     settings before;
-    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     c.type(ac.key);
-    int status = c.wait_status();
     if (ac.signal_number != 0) {
-        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-        EXPECT_EQ(WTERMSIG(status), ac.signal_number);
+        ASSERT_NO_FATAL_FAILURE(ends_by(c, ac.signal_number));
     } else {
-        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-        EXPECT_EQ(WEXITSTATUS(status), ac.status);
+        ASSERT_NO_FATAL_FAILURE(exits_with(c, ac.status));
     }
     const std::string& screen = c.screen_now();
     EXPECT_EQ(screen.find("WENT_ON"), std::string::npos) << "the script went on";
@@ -1055,9 +1007,7 @@ TEST(hold, stays_running_when_stop_signals_were_ignored)
     c.send_to_job(SIGTSTP);
     // A stopped program would not take this key, and the wait would run out.
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
 }
 
 struct left_over {
@@ -1082,9 +1032,7 @@ TEST_P(unread_input, is_not_the_key_and_does_not_reach_the_shell)
     c.screen_until(HOLD);
     EXPECT_TRUE(still_waits(c)) << "the hold waits for a key pressed at it";
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), lo.status);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, lo.status));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0);
 }
@@ -1108,9 +1056,7 @@ TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
     c.type("\x1b");
     usleep(50000);
     c.type("[A");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the end of the sequence is not left for the shell";
 }
@@ -1168,9 +1114,7 @@ TEST_P(split_in_time, leaves_nothing_for_the_shell)
     EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD)
         << "bracketed paste on once the key can be taken";
     type_in_parts(c, sk);
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(),
               PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + PASTE_ON + HOLD + PASTE_OFF + "\r\n");
     EXPECT_EQ(c.terminal_settings(), before);
@@ -1227,8 +1171,7 @@ TEST_P(without_paste_mode, leaves_bracketed_paste_alone)
     c.type(INPUT);
     c.screen_until(HOLD);
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n");
 }
 
@@ -1274,7 +1217,7 @@ TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
 {
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
-    ASSERT_NO_FATAL_FAILURE(reach_the_hold_as_a_job(c, before));
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
 
     c.send_to_job(SIGSTOP);
     ASSERT_TRUE(c.job_becomes('T'));
@@ -1310,9 +1253,7 @@ TEST_P(left_by_another, is_waited_on_and_left_as_found)
     EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60" + lt.echo + RESULTS + HOLD);
     EXPECT_TRUE(still_waits(c)) << "the hold waits for a key, read from stdin";
     c.type("x");
-    int status = c.wait_status();
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.screen(), PROMPT + "\r\n85 92 78 60" + lt.echo + RESULTS + HOLD + "\r\n");
     EXPECT_EQ(c.terminal_settings(), before) << "settings back exactly as found";
 }

@@ -96,12 +96,12 @@ struct streams {
     bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
     const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
     bool ignore_sigpipe = false;
-    bool out_write_only = false;     // stdout the same terminal, opened write-only: > $(tty)
-    bool canonical_min_zero = false; // canonical, with VMIN 0 left by an earlier program
-    bool in_key_mode = false;     // left by an earlier program in the settings of our own key mode
-    bool in_dev_tty = false;      // stdin opened as /dev/tty: < /dev/tty
-    bool out_dev_tty = false;     // stdout opened as /dev/tty: > /dev/tty
-    const char* around = nullptr; // a /bin/sh script that runs the program as "$@"
+    bool out_write_only = false;       // stdout the same terminal, opened write-only: > $(tty)
+    bool canonical_min_zero = false;   // canonical, with VMIN 0 left by an earlier program
+    const termios* found_as = nullptr; // the settings an earlier program left the terminal in
+    bool in_dev_tty = false;           // stdin opened as /dev/tty: < /dev/tty
+    bool out_dev_tty = false;          // stdout opened as /dev/tty: > /dev/tty
+    const char* around = nullptr;      // a /bin/sh script that runs the program as "$@"
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -113,6 +113,61 @@ enum class job {
     background,    // in a group of its own, not in the foreground, with SIGTTIN ignored
     own_session,   // in a session of its own: the terminal is not its controlling one
 };
+
+// Polls `condition` until it holds, or PATIENCE has passed; the one deadline loop of the tests.
+template <typename Condition> bool comes_true(Condition condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        usleep(10000);
+    }
+    return true;
+}
+
+// Field `n` of /proc/PID/stat, numbered as proc(5) numbers them (3 is the state), or "" where it
+// cannot be read: the one reader of that file.
+std::string proc_stat_field(pid_t pid, int n)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    std::string line;
+    if (FILE* stat = std::fopen(path.c_str(), "r")) {
+        char buffer[1024];
+        std::size_t got = std::fread(buffer, 1, sizeof buffer, stat);
+        line.assign(buffer, got);
+        std::fclose(stat);
+    }
+    // The command name may hold spaces and parentheses: the fields go on after its last ')'.
+    std::size_t at = line.rfind(')');
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += 2;
+    for (int field = 3; field < n && at < line.size(); ++field) {
+        at = line.find(' ', at);
+        at = at == std::string::npos ? line.size() : at + 1;
+    }
+    std::size_t end = line.find(' ', at);
+    return at < line.size() ? line.substr(at, end == std::string::npos ? end : end - at) : "";
+}
+
+// Bytes from `fd` until `text` is among them, or PATIENCE has passed.
+std::string read_until(int fd, const std::string& text)
+{
+    std::string got;
+    comes_true([&] {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[256];
+        ssize_t n = poll(&p, 1, 0) == 1 ? read(fd, buffer, sizeof buffer) : 0;
+        if (n > 0) {
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got.find(text) != std::string::npos;
+    });
+    return got;
+}
 
 class console
 {
@@ -166,24 +221,8 @@ class console
             if (redirected.nonblocking) {
                 fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
             }
-            if (redirected.in_key_mode) {
-                termios t{};
-                tcgetattr(STDIN_FILENO, &t);
-                t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-                t.c_iflag &= ~static_cast<tcflag_t>(IXON);
-                t.c_cc[VMIN] = 1;
-                t.c_cc[VTIME] = 0;
-                t.c_cc[VSUSP] = _POSIX_VDISABLE;
-#if defined(VDSUSP)
-                t.c_cc[VDSUSP] = _POSIX_VDISABLE;
-#endif
-#if defined(VSTATUS)
-                t.c_cc[VSTATUS] = _POSIX_VDISABLE;
-#endif
-#if defined(VDISCARD)
-                t.c_cc[VDISCARD] = _POSIX_VDISABLE;
-#endif
-                tcsetattr(STDIN_FILENO, TCSANOW, &t);
+            if (redirected.found_as != nullptr) {
+                tcsetattr(STDIN_FILENO, TCSANOW, redirected.found_as);
             }
             if (redirected.canonical_min_zero) {
                 termios t{};
@@ -245,34 +284,22 @@ class console
     // Everything the terminal has shown, once `text` is among it.
     std::string screen_until(const std::string& text)
     {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (screen_.find(text) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, 100) == 1) {
-                char buffer[256];
-                ssize_t n = read(master_, buffer, sizeof buffer);
-                if (n > 0) {
-                    screen_.append(buffer, static_cast<std::size_t>(n));
-                }
-            }
-        }
+        comes_true([&] {
+            drain();
+            return screen_.find(text) != std::string::npos;
+        });
         return screen_;
     }
 
     // The exit status, or -1 when the program has not ended within PATIENCE.
     int wait_status()
     {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (has_ended()) {
-                drain();
-                return status_;
-            }
+        bool ended = comes_true([&] {
             drain();
-            usleep(10000);
-        }
-        return -1;
+            return has_ended();
+        });
+        drain();
+        return ended ? status_ : -1;
     }
 
     // Whether the program has ended, without waiting; its status is then kept.
@@ -343,16 +370,8 @@ class console
     // The terminal's foreground process group, as the job sees it in /proc (field 8, tpgid).
     pid_t foreground_group() const
     {
-        std::string path = "/proc/" + std::to_string(job_) + "/stat";
-        FILE* stat = std::fopen(path.c_str(), "r");
-        long group = -1;
-        if (stat != nullptr) {
-            if (std::fscanf(stat, "%*d (%*[^)]) %*c %*d %*d %*d %*d %ld", &group) != 1) {
-                group = -1;
-            }
-            std::fclose(stat);
-        }
-        return static_cast<pid_t>(group);
+        std::string group = proc_stat_field(job_, 8);
+        return group.empty() ? -1 : static_cast<pid_t>(std::stol(group));
     }
 
     // Waits until the terminal's foreground group is `group`.
@@ -383,17 +402,8 @@ class console
     // The state letter of the job in /proc, such as 'S' or 'T' (stopped).
     char job_state() const
     {
-        std::string path = "/proc/" + std::to_string(job_) + "/stat";
-        FILE* stat = std::fopen(path.c_str(), "r");
-        char state = '?';
-        if (stat != nullptr) {
-            // pid (comm) state ...
-            if (std::fscanf(stat, "%*d (%*[^)]) %c", &state) != 1) {
-                state = '?';
-            }
-            std::fclose(stat);
-        }
-        return state;
+        std::string state = proc_stat_field(job_, 3);
+        return state.empty() ? '?' : state[0];
     }
 
     // Waits until the job's state is `state`.
@@ -434,19 +444,6 @@ class console
     }
 
   private:
-    // Polls `condition` until it holds, or PATIENCE has passed.
-    template <typename Condition> static bool comes_true(Condition condition)
-    {
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            usleep(10000);
-        }
-        return true;
-    }
-
     // As forkpty does, with POSIX's calls alone: a new pseudo-terminal, and a child that is the
     // leader of a new session with the terminal as its controlling one and as stdin, stdout and
     // stderr. The child's id, 0 in the child, or -1.
