@@ -25,17 +25,27 @@ socket=score_report_console_$$
 tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true' EXIT
 
+# A session of its own for each run: wine with the given arguments in the locale, then its exit
+# status.
+start_session() { # name, wine's arguments (a shell word list)
+  session=$1
+  tmux_ new-session -d -s "$session" -x 120 -y 30 \
+    "env ${env_for_locale[*]} '$wine' $2; echo \"[exit \$?]\"; sleep 600"
+}
+
 # Only a hang takes this long.
 patience=60
 
 session=
 screen() { tmux_ capture-pane -p -t "$session"; }
 
-wait_for() { # text
-  local deadline=$((SECONDS + patience))
-  until screen | grep -qF -- "$1"; do
+# The one wait: until COMMAND succeeds, or else WHAT is reported with the screen and the test ends.
+wait_until() { # what, command...
+  local what=$1 deadline=$((SECONDS + patience))
+  shift
+  until "$@"; do
     if [ $SECONDS -ge $deadline ]; then
-      echo "never shown: $1" >&2
+      echo "$what" >&2
       screen >&2
       exit 1
     fi
@@ -43,18 +53,16 @@ wait_for() { # text
   done
 }
 
+shows() { screen | grep -qF -- "$1"; }
+wait_for() { wait_until "never shown: $1" shows "$1"; } # text
+
 # wine takes the terminal into its own mode when the program first reads; keys typed before
 # that would pass the line discipline.
+reading() { stty -F "$1" -a | grep -qw -- -icanon; }
 wait_until_reading() {
-  local tty deadline=$((SECONDS + patience))
+  local tty
   tty=$(tmux_ display -p -t "$session" '#{pane_tty}')
-  until stty -F "$tty" -a | grep -qw -- -icanon; do
-    if [ $SECONDS -ge $deadline ]; then
-      echo "the program never read its input" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  wait_until "the program never read its input" reading "$tty"
   # wine leaves the terminal's signal keys on: without this, Ctrl+Z would stop wine itself.
   stty -F "$tty" susp undef
 }
@@ -77,6 +85,11 @@ type_lines() { # lines...
 lines() { screen | sed '/^$/d'; }
 
 failures=0
+fail() { # what went wrong
+  echo "$1" >&2
+  failures=$((failures + 1))
+}
+
 expect_lines() { # what, then the expected first lines of the screen
   local what=$1
   shift
@@ -84,12 +97,11 @@ expect_lines() { # what, then the expected first lines of the screen
   want=$(printf '%s\n' "$@")
   got=$(lines | head -n $#)
   if [ "$want" != "$got" ]; then
-    echo "$what: the screen differs" >&2
+    fail "$what: the screen differs"
     echo "expected:" >&2
     echo "$want" | od -c >&2
     echo "actual:" >&2
     echo "$got" | od -c >&2
-    failures=$((failures + 1))
   fi
 }
 
@@ -99,9 +111,7 @@ run() { # name, typed lines (one per line), expected lines after the echo, exit 
   local name=$1 status=$4 typed
   IFS=$'\n' read -r -d '' -a typed <<<"$2" || true
   # A session for each run; ending one early could take wine's own processes with it.
-  session=$name
-  tmux_ new-session -d -s "$session" -x 120 -y 30 \
-    "env ${env_for_locale[*]} '$wine' '$exe'; echo \"[exit \$?]\"; sleep 600"
+  start_session $name "'$exe'"
   wait_for "$prompt"
   wait_until_reading
   expect_lines "$name: before any input" "$prompt"
@@ -116,8 +126,7 @@ run() { # name, typed lines (one per line), expected lines after the echo, exit 
   pause_line=$(lines | sed -n "${shown}p")
   expect_lines "$name: at the hold" "$prompt" "${typed[@]}" "${results[@]}"
   if screen | grep -qF '[exit'; then
-    echo "$name: ended without waiting for a key" >&2
-    failures=$((failures + 1))
+    fail "$name: ended without waiting for a key"
   fi
   echo "--- $name, $locale: the screen at the hold"
   lines
@@ -125,8 +134,7 @@ run() { # name, typed lines (one per line), expected lines after the echo, exit 
   wait_for "[exit $status]"
   case $pause_line in
   "" | *"[exit"*)
-    echo "$name: no pause text after the program's lines" >&2
-    failures=$((failures + 1))
+    fail "$name: no pause text after the program's lines"
     ;;
   esac
 }
@@ -149,10 +157,9 @@ expect_gbk_file() { # name, file, text
   want_hex=$(printf '%s\r\n' "$3" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')
   got_hex=$(od -An -tx1 <"$2" | tr -d ' \n')
   if [ "$want_hex" != "$got_hex" ]; then
-    echo "$1: the file differs" >&2
+    fail "$1: the file differs"
     echo "expected: $want_hex" >&2
     echo "actual:   $got_hex" >&2
-    failures=$((failures + 1))
   fi
 }
 
@@ -160,9 +167,7 @@ expect_gbk_file() { # name, file, text
 run_to_file() { # name, code page, typed line, expected file text (UTF-8), exit status
   local name=$1 cp=$2 typed=$3 want=$4 status=$5 err=$work/$locale.$1.err
   rm -f "$err"
-  session=$name
-  tmux_ new-session -d -s "$session" -x 120 -y 30 \
-    "env ${env_for_locale[*]} '$wine' cmd /c 'chcp $cp >nul & $(winpath "$exe") 2>$(winpath "$err")'; echo \"[exit \$?]\"; sleep 600"
+  start_session $name "cmd /c 'chcp $cp >nul & $(winpath "$exe") 2>$(winpath "$err")'"
   wait_for "$prompt"
   wait_until_reading
   tmux_ send-keys -t "$session" -l "$typed"
@@ -181,9 +186,7 @@ run_to_file() { # name, code page, typed line, expected file text (UTF-8), exit 
 run_from_file() { # name, input bytes (printf format), expected error line, exit status
   local name=$1 in=$work/$locale.$1.in
   printf "$2" >"$in"
-  session=$name
-  tmux_ new-session -d -s "$session" -x 120 -y 30 \
-    "env ${env_for_locale[*]} '$wine' '$exe' <'$in'; echo \"[exit \$?]\"; sleep 600"
+  start_session $name "'$exe' <'$in'"
   wait_for "[exit $4]"
   echo "--- $name, $locale: the screen"
   lines
@@ -200,16 +203,13 @@ run_from_file gbk_file_to_console '85 \xb0\xcb\xca\xae\n' '第2门功课成绩�
 
 never_shown() { # name, text, what it would mean
   if screen | grep -qF -- "$2"; then
-    echo "$1: $3" >&2
-    failures=$((failures + 1))
+    fail "$1: $3"
   fi
 }
 
 # The program run from an interactive cmd, as a user starts it there.
 in_cmd() { # name, commands for cmd before the program's, [redirections after it]
-  session=$1
-  tmux_ new-session -d -s "$session" -x 120 -y 30 \
-    "env ${env_for_locale[*]} '$wine' cmd; echo \"[exit \$?]\"; sleep 600"
+  start_session $1 "cmd"
   wait_for '>'
   tmux_ send-keys -t "$session" -l "$2$(winpath "$exe")${3:-}"
   tmux_ send-keys -t "$session" Enter
@@ -230,17 +230,8 @@ lines
 never_shown paste_at_pause PWNED "cmd ran what was pasted"
 
 # cmd's prompt is back: the program has ended.
-wait_for_prompt() {
-  local deadline=$((SECONDS + patience))
-  until [[ "$(lines | tail -n 1)" == *'>' ]]; do
-    if [ $SECONDS -ge $deadline ]; then
-      echo "$session: cmd's prompt never came back" >&2
-      screen >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
-}
+at_prompt() { [[ "$(lines | tail -n 1)" == *'>' ]]; }
+wait_for_prompt() { wait_until "$session: cmd's prompt never came back" at_prompt; }
 
 # `< CON` gives a read-only handle, on which the pause would read a whole line: one key ends the
 # hold, and what is typed with it never reaches cmd.
@@ -268,8 +259,7 @@ lines
 never_shown planted_cmd PLANTED "the planted cmd.exe ran"
 # The pause still waits: no cmd prompt yet.
 if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" == *'>' ]]; then
-  echo "planted_cmd: no pause after the program's lines" >&2
-  failures=$((failures + 1))
+  fail "planted_cmd: no pause after the program's lines"
 fi
 
 # A COMSPEC that names a full path is what runs, with /d so that no AutoRun command does, on any
@@ -289,9 +279,8 @@ for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${plan
   # Its report follows the hold text on that line.
   if ! lines | sed 's/^.*PLANTED/PLANTED/' | grep -A2 '^PLANTED' | diff - <(printf '%s\n' 'PLANTED cmd.exe /d /c pause >nul' \
     'dir C:\windows\system32' 'handles console char char') >&2; then
-    echo "COMSPEC=$comspec: not run as cmd.exe /d /c pause >nul in the system folder on NUL" >&2
+    fail "COMSPEC=$comspec: not run as cmd.exe /d /c pause >nul in the system folder on NUL"
     lines >&2
-    failures=$((failures + 1))
   fi
 done
 
@@ -309,25 +298,21 @@ for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini' "$(winpath 
   lines
   never_shown "COMSPEC=$comspec" PLANTED "the planted cmd.exe ran"
   if [ "$(lines | tail -n 1)" != '请按任意键继续. . .' ]; then
-    echo "COMSPEC=$comspec: no pause after the program's lines" >&2
-    failures=$((failures + 1))
+    fail "COMSPEC=$comspec: no pause after the program's lines"
   fi
 done
 
 # A command for cmd in a session of its own: `cmd /c 'COMMANDS'`, then the exit status.
 cmd_c() { # name, commands
-  session=$1
-  tmux_ new-session -d -s "$session" -x 120 -y 30 \
-    "env ${env_for_locale[*]} '$wine' cmd /c '$2'; echo \"[exit \$?]\"; sleep 600"
+  start_session $1 "cmd /c '$2'"
 }
 
 results_gbk=$work/results.gbk
 printf '%s\r\n' "$prompt" '最低分为60' '最高分为92' | iconv -f UTF-8 -t GBK >"$results_gbk"
 expect_results_file() { # name, file
   if ! cmp -s "$results_gbk" "$2"; then
-    echo "$1: the file is not the program's lines alone" >&2
+    fail "$1: the file is not the program's lines alone"
     od -c "$2" >&2
-    failures=$((failures + 1))
   fi
 }
 
@@ -360,8 +345,7 @@ for errors in "" to_file; do
   wait_for '[exit 0]'
   expect_results_file "$name" "$out"
   if [ -n "$errors" ] && [ -s "$err" ]; then
-    echo "$name: the hold text went into the error file" >&2
-    failures=$((failures + 1))
+    fail "$name: the hold text went into the error file"
   fi
 done
 
@@ -371,8 +355,7 @@ wait_for '请按任意键继续. . .'
 echo "--- stdin_conout, $locale: the screen at the hold"
 lines
 if ! screen | grep -qF '无法读取输入'; then
-  echo "stdin_conout: no read error shown" >&2
-  failures=$((failures + 1))
+  fail "stdin_conout: no read error shown"
 fi
 tmux_ send-keys -t "$session" x
 wait_for '[exit 1]'
@@ -388,8 +371,7 @@ lines
 # wine's cmd says first that a CON redirection is an invalid function; the program's lines follow.
 want=$(printf '%s\n' "$prompt" '85 92 78 60' '最低分为60' '最高分为92' '请按任意键继续. . .')
 if [ "$(lines | tail -n 5)" != "$want" ]; then
-  echo "to_con: the screen differs" >&2
-  failures=$((failures + 1))
+  fail "to_con: the screen differs"
 fi
 tmux_ send-keys -t "$session" x
 wait_for '[exit 0]'
@@ -403,13 +385,11 @@ probe_screen() { # name, expected first line of the report (or ""), expected row
   cmd_c "$name" "$(winpath "$probe") $(winpath "$exe") $* >$(winpath "$report")"
   wait_for '[exit'
   if [ -n "$first" ] && [ "$(head -n 1 "$report" | tr -d '\r')" != "$first" ]; then
-    echo "$name: the pause: $(head -n 1 "$report")" >&2
-    failures=$((failures + 1))
+    fail "$name: the pause: $(head -n 1 "$report")"
   fi
   if ! tr -d '\r' <"$report" | sed 's/ $//' | grep -qxF -- "$row"; then
-    echo "$name: no screen row $row" >&2
+    fail "$name: no screen row $row"
     cat "$report" >&2
-    failures=$((failures + 1))
   fi
 }
 typed() { printf '%s' "38 35 20 $* 20 31 20 32 20 33"; } # 85 WORD 1 2 3
