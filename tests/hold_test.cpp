@@ -245,7 +245,10 @@ class read_error : public testing::TestWithParam<read_error_case>
 TEST_P(read_error, is_reported_as_such)
 {
     int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // Not inherited: only the end handed to the program as stdin reaches it.
+    fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+    fcntl(pair[1], F_SETFD, FD_CLOEXEC);
     const std::string& sent = GetParam().sent;
     ASSERT_EQ(write(pair[1], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     // Unread when the peer closes: the program's next read after `sent` fails with ECONNRESET.
@@ -554,6 +557,9 @@ class terminal_form : public testing::TestWithParam<locale_case>
     // One folder for each process, since ctest runs the cases side by side.
     static void SetUpTestSuite()
     {
+        if (*PLAIN_LOCALE == '\0') {
+            return;
+        }
         ASSERT_NE(getcwd(LOCALES, sizeof LOCALES - 64), nullptr);
         std::strcat(LOCALES, "/hold_test_locales");
         mkdir(LOCALES, 0755);
@@ -591,6 +597,9 @@ bool terminal_form::plain_loads = false;
 TEST_P(terminal_form, follows_the_locale)
 {
     const locale_case& lc = GetParam();
+    if (lc.env.locpath != nullptr && *PLAIN_LOCALE == '\0') {
+        GTEST_SKIP() << "no C.UTF-8 locale of glibc's to copy";
+    }
     if (lc.env.locpath != nullptr && lc.utf8) {
         ASSERT_TRUE(plain_loads) << "the copied locale " << PLAIN_LOCALE << " does not load";
     }

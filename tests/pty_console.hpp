@@ -142,6 +142,11 @@ std::string proc_stat_field(pid_t pid, int n)
     // The command name may hold spaces and parentheses: the fields go on after its last ')'.
     std::size_t at = line.rfind(')');
     if (at == std::string::npos) {
+        static bool said = false;
+        if (!said && access("/proc/self/stat", R_OK) != 0) {
+            said = true;
+            ADD_FAILURE() << "no /proc here: the job tests read process states from it";
+        }
         return "";
     }
     at += 2;
