@@ -130,7 +130,26 @@ else()
     set(install_list "@PROJECT_BINARY_DIR@/installed-${install_id}")
   ]])
   string(CONFIGURE "${install_list_id}" install_list_id @ONLY)
+  # After each install rule: the files put in place so far join the root's list, so that an
+  # install that fails part way can still be uninstalled whole. The lists are readable by all
+  # whatever the umask.
+  set(record_installed "${install_list_id}
+    set(listed \"\")
+    if(EXISTS \"\${install_list}.files\")
+      file(STRINGS \"\${install_list}.files\" listed)
+    endif()
+    list(APPEND listed \${CMAKE_INSTALL_MANIFEST_FILES})
+    list(REMOVE_DUPLICATES listed)
+    list(JOIN listed \"\\n\" listed)
+    file(WRITE \"\${install_list}.files\" \"\${listed}\\n\")
+    foreach(list \"\${install_list}.files\" \"\${install_list}.dirs\" \"\${install_list}.root\")
+      if(EXISTS \"\${list}\")
+        file(CHMOD \"\${list}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+      endif()
+    endforeach()")
   install(CODE "${install_list_id}
+    # Where this list's install went, for an uninstall that looks for it under another prefix.
+    file(WRITE \"\${install_list}.root\" \"\${install_root}\\n\")
     foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}
         ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR})
       set(path \"\${install_root}/\${dir}\")
@@ -145,6 +164,7 @@ else()
       get_filename_component(path \"\${path}\" DIRECTORY)
     endwhile()")
   install(TARGETS score_report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(CODE "${record_installed}")
   # The manual page's version comes from project(VERSION) alone.
   configure_file(${PROJECT_SOURCE_DIR}/doc/score_report.1.in score_report.1 @ONLY)
   set(gzipped "")
@@ -160,22 +180,15 @@ else()
   endif()
   install(FILES ${PROJECT_BINARY_DIR}/score_report.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(CODE "${record_installed}")
   # README.md sends builders to CONTRIBUTING.md.
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(CODE "${record_installed}")
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-  # Last: the files that this install put in place, added to its root's list.
-  install(CODE "${install_list_id}
-    set(listed \"\")
-    if(EXISTS \"\${install_list}.files\")
-      file(STRINGS \"\${install_list}.files\" listed)
-    endif()
-    list(APPEND listed \${CMAKE_INSTALL_MANIFEST_FILES})
-    list(REMOVE_DUPLICATES listed)
-    list(JOIN listed \"\\n\" listed)
-    file(WRITE \"\${install_list}.files\" \"\${listed}\\n\")
-    # The folders that installs there made: mkdir left them as the umask said, which may keep
-    # other users from the program.
+  # Last: the rest of what this install put in place, and the folders that installs there made,
+  # which mkdir left as the umask said and which may keep other users from the program.
+  install(CODE "${record_installed}
     if(EXISTS \"\${install_list}.dirs\")
       file(STRINGS \"\${install_list}.dirs\" made)
       foreach(dir IN LISTS made)
@@ -184,12 +197,6 @@ else()
         endif()
       endforeach()
     endif()
-    # The lists are readable by all whatever the umask.
-    foreach(list \"\${install_list}.files\" \"\${install_list}.dirs\")
-      if(EXISTS \"\${list}\")
-        file(CHMOD \"\${list}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-      endif()
-    endforeach()
     # CMake's own manifest, shared by every install from this folder, may be another user's,
     # and then could not be written: it is no list of ours.
     file(REMOVE \"${PROJECT_BINARY_DIR}/install_manifest.txt\")")

@@ -42,7 +42,7 @@ fail() {
   echo "FAILED: $*" >&2
   failures=$((failures + 1))
 }
-lists() { ls "$build" | grep -c '^installed-' || true; }
+lists() { ls "$build" | grep -cE '^installed-.*\.(files|dirs)$' || true; }
 has_files() { # prefix
   local f
   for f in $installed; do [ -e "$1/$f" ] || return 1; done
@@ -71,7 +71,9 @@ has_files "$user_prefix" || fail "the user's install is incomplete"
 [ "$(lists)" = 4 ] || fail "not two lists for each of the two installs: $(ls "$build" | grep installed-)"
 
 step user uninstall "$root_prefix" fails
-grep -q "Permission denied" "$tmp/out" || fail "the failed uninstall does not say why"
+# CMake wraps its messages: the words are looked for across lines.
+tr -s ' \n' ' ' <"$tmp/out" | grep -q "is another user's: uninstall it as that user" ||
+  fail "the refused uninstall does not say why"
 has_files "$root_prefix" || fail "root's files went, though the uninstall failed"
 [ "$(lists)" = 4 ] || fail "the failed uninstall threw its list away"
 
@@ -83,10 +85,29 @@ grep -A3 "cannot remove" "$tmp/out" | grep -q "$user_prefix/bin" ||
 [ "$(lists)" = 4 ] || fail "the failed uninstall threw its list away"
 chown "$user" "$user_prefix/bin"
 
+# The build's own prefix has no install from here: the others are named, each with its command.
+as_user cmake --build "$build" --target uninstall >"$tmp/out" 2>&1 &&
+  fail "the uninstall target found an install to the build's prefix"
+grep -q "$user_prefix: cmake -D PREFIX=$user_prefix -P $build/uninstall.cmake" "$tmp/out" ||
+  fail "the uninstall target does not name the install to $user_prefix: $(cat "$tmp/out")"
+
 step root uninstall "$root_prefix" ok
 [ ! -e "$tmp/root" ] || fail "root's prefix is not empty: $(find "$tmp/root")"
 step user uninstall "$user_prefix" ok
 [ ! -e "$user_prefix" ] || fail "the user's prefix is not empty: $(find "$user_prefix")"
-[ "$(lists)" = 0 ] || fail "lists left behind: $(ls "$build" | grep installed-)"
+[ -z "$(ls "$build" | grep installed-)" ] || fail "lists left behind: $(ls "$build" | grep installed-)"
+
+# An install that fails part way, here on the manual page that a build of the program alone
+# lacks, still leaves a list that uninstalls what it did put in place.
+partial=$tmp/src/build/partial
+partial_prefix=$tmp/home/partial
+as_user cmake -S "$tmp/src" -B "$partial" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+as_user cmake --build "$partial" --target score_report >/dev/null
+as_user cmake --install "$partial" --prefix "$partial_prefix" >"$tmp/out" 2>&1 &&
+  fail "the install without the manual page succeeded"
+[ -e "$partial_prefix/bin/score_report" ] || fail "the partial install put no program in place"
+as_user cmake -DPREFIX="$partial_prefix" -P "$partial/uninstall.cmake" >"$tmp/out" 2>&1 ||
+  fail "the partial install could not be uninstalled: $(cat "$tmp/out")"
+[ ! -e "$partial_prefix" ] || fail "the partial install left: $(find "$partial_prefix")"
 
 [ $failures -eq 0 ]
