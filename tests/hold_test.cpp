@@ -102,6 +102,9 @@ TEST_P(hold, shows_everything_first_and_restores_the_terminal)
     // With VMIN 0 a shell that found key mode after an uncatchable stop would read an end.
     EXPECT_EQ(key_mode.t.c_cc[VMIN], 1);
     EXPECT_EQ(key_mode.t.c_cc[VTIME], 0);
+    // Ctrl+Z is a key; Ctrl+C is still known as the interrupt key, for the signal it stands for.
+    EXPECT_EQ(key_mode.t.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(key_mode.t.c_cc[VINTR], before.t.c_cc[VINTR]);
 
     if (end.keys.empty()) {
         c.send(end.signal_number);
@@ -128,14 +131,53 @@ const hold_end HOLD_ENDS[] = {
     // Pasted: the key and all that follows it are taken, none left for the shell.
     {"paste", std::string(32, 'x') + "echo LEAK\r", 0},
     {"long_paste", std::string(1000, 'x') + "echo LEAK\r", 0},
+    // A start mark but for its last byte is no paste: the hold ends at once, not at a paste's cap.
+    {"not_quite_a_paste", "\x1b[200x", 0},
     {"ctrl_c", "\x03", SIGINT},
-    {"sigterm", "", SIGTERM},
+    {"ctrl_backslash", "\x1c", SIGQUIT},
+    // Every signal whose default action ends the process, as the system defines them.
     {"sighup", "", SIGHUP},
+    {"sigint", "", SIGINT},
+    {"sigquit", "", SIGQUIT},
+    {"sigill", "", SIGILL},
+    {"sigabrt", "", SIGABRT},
+    {"sigbus", "", SIGBUS},
+    {"sigfpe", "", SIGFPE},
     {"sigusr1", "", SIGUSR1},
-    {"sigalrm", "", SIGALRM},
+    {"sigsegv", "", SIGSEGV},
+    {"sigusr2", "", SIGUSR2},
     {"sigpipe", "", SIGPIPE},
+    {"sigalrm", "", SIGALRM},
+    {"sigterm", "", SIGTERM},
+#if defined(SIGTRAP)
+    {"sigtrap", "", SIGTRAP},
+#endif
+#if defined(SIGEMT)
+    {"sigemt", "", SIGEMT},
+#endif
 #if defined(SIGXCPU)
     {"sigxcpu", "", SIGXCPU},
+#endif
+#if defined(SIGXFSZ)
+    {"sigxfsz", "", SIGXFSZ},
+#endif
+#if defined(SIGVTALRM)
+    {"sigvtalrm", "", SIGVTALRM},
+#endif
+#if defined(SIGPROF)
+    {"sigprof", "", SIGPROF},
+#endif
+#if defined(SIGPOLL)
+    {"sigpoll", "", SIGPOLL},
+#endif
+#if defined(SIGSYS)
+    {"sigsys", "", SIGSYS},
+#endif
+#if defined(SIGSTKFLT)
+    {"sigstkflt", "", SIGSTKFLT},
+#endif
+#if defined(SIGPWR)
+    {"sigpwr", "", SIGPWR},
 #endif
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     {"realtime_signal", "", SIGRTMIN + 1},
@@ -185,6 +227,9 @@ TEST_P(end_of_input, is_ctrl_d_at_a_line_start)
     c.screen_until("1 2\r\n");
     c.type("\x04");
     ASSERT_EQ(c.screen_until(HOLD), PROMPT + "\r\n1 2\r\n" + ended_after_two + HOLD);
+    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    // Also from a terminal left at VMIN 0: a shell that found key mode would read an end.
+    EXPECT_EQ(c.terminal_settings().t.c_cc[VMIN], 1);
     c.type("x");
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
 }
@@ -1156,6 +1201,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Over a slow link: 90 bytes, two at a time, for 7 s.
         split_keys{"paste_dripping_for_7s", paste_in_pieces("", repeated("echo LEAK\r", 9), 2, ""),
                    160},
+        // A paste whose text begins with what an end mark ends in is still paste to its real end.
+        split_keys{"paste_beginning_with_its_end", {"\x1b[200~[201~", "echo LEAK\r\x1b[201~"}, 400},
+        // Escape alone: what comes a moment later is no escape sequence, and still no command.
+        split_keys{"escape_then_a_line", {"\x1b", "echo LEAK\r"}, 150},
         // tmux passes an end mark inside the buffer through; the rest of the paste still comes.
         split_keys{"inner_end_mark_then_more",
                    paste_in_pieces("abc\x1b[201~", repeated("x", 34) + "\r", 1, "echo LEAK\r"),
@@ -1222,21 +1271,81 @@ INSTANTIATE_TEST_SUITE_P(
         split_keys{"in_two_parts_non_blocking", {"\x1b[200~echo", " one\r\x1b[201~"}, 600, true}),
     case_name<split_keys>);
 
-TEST(hold, takes_key_mode_again_after_a_stop_it_cannot_catch)
+struct uncaught_stop {
+    const char* name;
+    void (*change)(settings& s, const settings& before); // what was set while it was stopped
+};
+
+class stopped_uncaught : public testing::TestWithParam<uncaught_stop>
+{
+};
+
+// SIGSTOP cannot be caught: whatever was set meanwhile, a continue finds the terminal out of key
+// mode and takes it again, and the hold text shows again. Ctrl+S, a key only in key mode, ends it.
+TEST_P(stopped_uncaught, takes_key_mode_again)
 {
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
     ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    settings key_mode = c.terminal_settings();
 
     c.send_to_job(SIGSTOP);
     ASSERT_TRUE(c.job_becomes('T'));
-    // As a shell puts its own settings back when its job stops.
-    c.set_terminal_settings(before);
+    settings changed = key_mode;
+    GetParam().change(changed, before);
+    c.set_terminal_settings(changed);
     c.send_to_job(SIGCONT);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again";
+    ASSERT_TRUE(c.settings_become(key_mode)) << "key mode again";
     EXPECT_EQ(c.screen_until(HOLD + "\r\n" + HOLD),
               PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD + "\r\n" + HOLD);
+    c.type("\x13");
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
+    EXPECT_EQ(c.terminal_settings(), before);
+}
 
+INSTANTIATE_TEST_SUITE_P(
+    stops, stopped_uncaught,
+    testing::Values(
+        // As a shell puts its own settings back when its job stops.
+        uncaught_stop{"shell_settings", [](settings& s, const settings& before) { s = before; }},
+        uncaught_stop{"flow_control_on", [](settings& s, const settings&) { s.t.c_iflag |= IXON; }},
+        uncaught_stop{"vmin_zero", [](settings& s, const settings&) { s.t.c_cc[VMIN] = 0; }}),
+    case_name<uncaught_stop>);
+
+// Stopped while what follows the key is dropped: what is typed while it is stopped goes too.
+TEST(hold, drops_what_is_typed_while_stopped_in_the_drop)
+{
+    console c(GBK_LOCALE, {}, job::foreground);
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    c.type("x");
+    c.send_to_job(SIGSTOP);
+    // Keys keep the drop going until the stop lands.
+    ASSERT_TRUE(comes_true([&] {
+        c.type("y");
+        return c.job_state() == 'T';
+    }));
+    c.type("echo LEAK\r");
+    c.send_to_job(SIGCONT);
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.unread_input(), 0) << "typed while stopped, left for the shell";
+}
+
+// A signal that the parent blocked stays blocked while the scores are read, also where the
+// program waits for a non-blocking terminal: it reads on, and holds.
+TEST(hold, leaves_a_signal_its_parent_blocked_pending)
+{
+    console c(GBK_LOCALE, {.nonblocking = true, .block_sigterm = true});
+    ASSERT_TRUE(c.started());
+    c.screen_until(PROMPT + "\r\n");
+    settings before = c.terminal_settings();
+    c.type("85 92");
+    c.screen_until(PROMPT + "\r\n85 92");
+    c.send(SIGTERM);
+    EXPECT_TRUE(still_waits(c)) << "the blocked SIGTERM ended the program";
+    c.type(" 78 60\n");
+    EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
     press_key_and_expect_the_end(c, before);
 }
 

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -102,6 +103,7 @@ struct streams {
     bool in_dev_tty = false;           // stdin opened as /dev/tty: < /dev/tty
     bool out_dev_tty = false;          // stdout opened as /dev/tty: > /dev/tty
     const char* around = nullptr;      // a /bin/sh script that runs the program as "$@"
+    bool block_sigterm = false;        // started with SIGTERM blocked, as a parent may leave it
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -194,6 +196,15 @@ class console
             if (redirected.ignore_sigpipe) {
                 signal(SIGPIPE, SIG_IGN);
             }
+            if (redirected.block_sigterm) {
+                sigset_t term;
+                sigemptyset(&term);
+                sigaddset(&term, SIGTERM);
+                sigprocmask(SIG_BLOCK, &term, nullptr);
+            }
+            // No core files from the ending signals that dump one, nor from an emulator.
+            rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
             if (redirected.out_write_only) {
                 int out = open(ttyname(STDIN_FILENO), O_WRONLY);
                 dup2(out, STDOUT_FILENO);
@@ -415,6 +426,12 @@ class console
     bool job_becomes(char state) const
     {
         return comes_true([&] { return job_state() == state; });
+    }
+
+    // Waits until the terminal's settings are `want`.
+    bool settings_become(const settings& want) const
+    {
+        return comes_true([&] { return terminal_settings() == want; });
     }
 
     // Waits until the terminal's local modes, masked, are `want`.
