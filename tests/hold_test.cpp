@@ -739,6 +739,9 @@ class gbk_terminal_word : public testing::TestWithParam<gbk_word_case>
 TEST_P(gbk_terminal_word, is_shown_as_typed)
 {
     const gbk_word_case& w = GetParam();
+    if (w.env.locpath != nullptr && *w.env.locpath == '\0') {
+        GTEST_SKIP() << "no locale sources to build a GB2312 locale from (apt-get install locales)";
+    }
     console c(w.env);
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
@@ -765,6 +768,12 @@ INSTANTIATE_TEST_SUITE_P(
         gbk_word_case{"latin1", {nullptr, nullptr, "en_US.ISO-8859-1"}, "x\xE9t\xE9t", "x?t?t"},
         // A GBK codeset says GBK, installed or not.
         gbk_word_case{"gbk_by_name_alone", {nullptr, nullptr, "xx_XX.GBK"}, "\xB0\xCB", "\xB0\xCB"},
+        // A name that says nothing of its codeset: the installed locale's own, GB2312, decides;
+        // LANG, not installed, comes after LC_CTYPE.
+        gbk_word_case{"gb2312_by_the_installed_locale",
+                      {nullptr, "gbchinese", "xx_YY", GB2312_LOCALES},
+                      "\xB0\xCB",
+                      "\xB0\xCB"},
         // One GB18030 character that GBK lacks, not "?9?6".
         gbk_word_case{"gb18030",
                       {"zh_CN.GB18030", nullptr, nullptr},
