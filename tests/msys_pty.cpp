@@ -10,7 +10,9 @@
 // stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
 // type-ahead with the line, and no key sent), other_pty (stdout and stderr on another pty's pipe,
 // as `> /dev/pty1` gives, type-ahead with the line, and no key sent), drip (after the key, a byte
-// every 50 ms for 2 s, as a long paste comes).
+// every 50 ms for 2 s, as a long paste comes), named_file (as to_file, in a file named as a
+// terminal's pipe is), key_after_results (the key 50 ms after the program's lines, before the hold
+// text can have come).
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -111,9 +113,12 @@ int wmain(int argc, wchar_t** argv)
     SetEnvironmentVariableW(L"LC_CTYPE", nullptr);
     SetEnvironmentVariableW(L"LANG", argv[2]);
     bool other_pty = mode == L"other_pty";
-    bool to_file = mode == L"to_file" || other_pty;
+    bool named_file = mode == L"named_file";
+    bool to_file = mode == L"to_file" || other_pty || named_file;
     bool stdout_file = mode == L"stdout_file";
-    std::wstring file_path = std::wstring(argv[4]) + L".out";
+    // A file is no terminal, whatever its name.
+    std::wstring file_path =
+        named_file ? L"C:\\msys-0000000000000000-pty0-to-master" : std::wstring(argv[4]) + L".out";
     HANDLE file = INVALID_HANDLE_VALUE;
     HANDLE other_screen = INVALID_HANDLE_VALUE;
     if (other_pty) {
@@ -164,10 +169,18 @@ int wmain(int argc, wchar_t** argv)
             out = contents(file_path.c_str());
         }
     } else {
-        // The key goes only once the hold text is shown.
+        // The key goes only once the hold text is shown, or with key_after_results once the
+        // prompt's and the error's lines are.
+        bool after_results = mode == L"key_after_results";
+        auto lines_shown = [&] {
+            std::size_t first = out.find("\r\n");
+            return first != std::string::npos && out.find("\r\n", first + 2) != std::string::npos;
+        };
         DWORD give_up = GetTickCount() + 30000;
-        while (out.size() < hold_text.size() ||
-               out.compare(out.size() - hold_text.size(), hold_text.size(), hold_text) != 0) {
+        while (after_results ? !lines_shown()
+                             : out.size() < hold_text.size() ||
+                                   out.compare(out.size() - hold_text.size(), hold_text.size(),
+                                               hold_text) != 0) {
             if (GetTickCount() > give_up) {
                 std::fputs("the pause never came\n", stderr);
                 return 2;
@@ -175,7 +188,7 @@ int wmain(int argc, wchar_t** argv)
             Sleep(20);
             take_output(screen, out);
         }
-        Sleep(mode == L"key_at_50ms" ? 50 : 200);
+        Sleep(mode == L"key_at_50ms" || after_results ? 50 : 200);
         if (mode == L"pieces" || mode == L"pieces_80ms") {
             for (const char* piece : {"x", " echo", " PWN", "ED\n"}) {
                 send(keys, piece);
