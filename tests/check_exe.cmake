@@ -38,10 +38,17 @@ execute_process(COMMAND "${WINDRES}" -i "${EXE}" -O rc OUTPUT_VARIABLE resources
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${WINDRES} could not read the resources: ${status}")
 endif()
-string(REPLACE "." ", " numeric "${VERSION}")
+# Four numbers, the missing ones 0.
+string(REPLACE "." ";" numeric "${VERSION}")
+list(LENGTH numeric parts)
+while(parts LESS 4)
+  list(APPEND numeric 0)
+  math(EXPR parts "${parts} + 1")
+endwhile()
+list(JOIN numeric ", " numeric)
 set(wanted
-  "FILEVERSION ${numeric}, 0"
-  "PRODUCTVERSION ${numeric}, 0"
+  "FILEVERSION ${numeric}"
+  "PRODUCTVERSION ${numeric}"
   "VALUE \"FileVersion\", \"${VERSION}\""
   "VALUE \"ProductVersion\", \"${VERSION}\""
   "VALUE \"OriginalFilename\", \"score_report.exe\""
