@@ -265,7 +265,8 @@ fi
 # A COMSPEC that names a full path is what runs, with /d so that no AutoRun command does, on any
 # drive letter in either case; in the system folder, with the key's console for its input and NUL
 # for its output, never a handle of the program's own.
-planted_path=$(winpath "$plant/cmd.exe")
+# On Z:, wine's drive for /, named so: winpath would name the a: below once it exists.
+planted_path="Z:$(echo "$plant/cmd.exe" | tr / '\\')"
 drive_case=0
 # a: is mapped to the planted folder in wine's own way, as a user maps a drive.
 ln -sfn "$plant" "$WINEPREFIX/dosdevices/a:"
