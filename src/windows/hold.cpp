@@ -40,7 +40,7 @@ bool ends_with_either(const wchar_t* path, const wchar_t* a, const wchar_t* b)
 // searched for.
 bool names_a_program(const wchar_t* path)
 {
-    bool drive = ((path[0] >= L'A' && path[0] <= L'Y') || (path[0] >= L'a' && path[0] <= L'z')) &&
+    bool drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                  path[1] == L':' && path[2] == L'\\';
     bool unc = path[0] == L'\\' && path[1] == L'\\';
     if ((!drive && !unc) || !ends_with_either(path, L".exe", L".com")) {
