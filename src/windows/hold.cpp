@@ -50,30 +50,45 @@ bool names_a_program(const wchar_t* path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// A handle that the interpreter inherits, closed when done; none when it cannot be made.
-class inherited_handle
+// A handle of ours, closed when done; none when it could not be made.
+class owned_handle
 {
   public:
-    explicit inherited_handle(HANDLE h) : handle_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    explicit owned_handle(HANDLE h) : handle_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
 
-    ~inherited_handle()
+    ~owned_handle()
     {
         if (handle_ != nullptr) {
             CloseHandle(handle_);
         }
     }
 
-    inherited_handle(const inherited_handle&) = delete;
-    inherited_handle& operator=(const inherited_handle&) = delete;
+    owned_handle(const owned_handle&) = delete;
+    owned_handle& operator=(const owned_handle&) = delete;
 
     HANDLE get() const
     {
         return handle_;
     }
 
+    // The handle, or `otherwise` when there is none.
+    HANDLE get_or(HANDLE otherwise) const
+    {
+        return handle_ != nullptr ? handle_ : otherwise;
+    }
+
   private:
     HANDLE handle_;
 };
+
+// A console device, CONIN$ or CONOUT$, for reading and writing; none with a null name.
+HANDLE console_device(const wchar_t* name)
+{
+    return name == nullptr
+               ? nullptr
+               : CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+}
 
 HANDLE inheritable_copy(HANDLE h)
 {
@@ -187,8 +202,8 @@ void keep_standard_handles()
 // not start.
 bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE in)
 {
-    inherited_handle keys(inheritable_copy(in));
-    inherited_handle nul(null_device());
+    owned_handle keys(inheritable_copy(in));
+    owned_handle nul(null_device());
     if (keys.get() == nullptr || nul.get() == nullptr) {
         return false;
     }
@@ -217,7 +232,7 @@ bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE i
                        &startup.StartupInfo, &child) == 0) {
         return false;
     }
-    inherited_handle job(job_ending_with_us());
+    owned_handle job(job_ending_with_us());
     if (job.get() != nullptr) {
         static_cast<void>(AssignProcessToJobObject(job.get(), child.hProcess));
     }
@@ -249,45 +264,6 @@ void run_pause(HANDLE in)
     static_cast<void>(run_interpreter(system_cmd, folder, in));
 }
 
-// A console device, CONIN$ or CONOUT$, opened for reading and writing and closed when done;
-// none with a null name or when it cannot be opened.
-class console_device
-{
-  public:
-    explicit console_device(const wchar_t* name)
-    {
-        if (name != nullptr) {
-            handle_ =
-                CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-        }
-    }
-
-    ~console_device()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-
-    console_device(const console_device&) = delete;
-    console_device& operator=(const console_device&) = delete;
-
-    bool opened() const
-    {
-        return handle_ != INVALID_HANDLE_VALUE;
-    }
-
-    // The device, or `otherwise` when there is none.
-    HANDLE handle_or(HANDLE otherwise) const
-    {
-        return opened() ? handle_ : otherwise;
-    }
-
-  private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
 constexpr message LINE_END{"\n", "\n"};
 
 // Where whoever must press the key reads, chosen once: a console or a terminal that stdout or
@@ -298,13 +274,14 @@ class key_screen
   public:
     explicit key_screen(stream_kind input)
         : stream_(stream_shown(input)),
-          screen_(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$" : nullptr)
+          screen_(console_device(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$"
+                                                                                     : nullptr))
     {
     }
 
     bool seen() const
     {
-        return stream_ != nullptr || screen_.opened();
+        return stream_ != nullptr || screen_.get() != nullptr;
     }
 
     void show(const message& m) const
@@ -312,8 +289,8 @@ class key_screen
         if (stream_ != nullptr) {
             write_message(stream_, m);
             std::fflush(stream_);
-        } else if (screen_.opened()) {
-            write_console_text(screen_.handle_or(nullptr), m);
+        } else if (screen_.get() != nullptr) {
+            write_console_text(screen_.get(), m);
         }
     }
 
@@ -331,7 +308,7 @@ class key_screen
     }
 
     std::FILE* stream_;
-    console_device screen_;
+    owned_handle screen_;
 };
 
 // Drops what is waiting: the console's events, or a terminal pipe's bytes. False when the pipe
@@ -421,8 +398,8 @@ void hold_console()
     }
     // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need write
     // access.
-    console_device console_input(console ? L"CONIN$" : nullptr);
-    HANDLE keys = console_input.handle_or(in);
+    owned_handle console_input(console_device(console ? L"CONIN$" : nullptr));
+    HANDLE keys = console_input.get_or(in);
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
     drop_until_quiet(keys, console, 0);
     screen.show(HOLD_TEXT);
