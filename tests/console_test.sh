@@ -289,7 +289,8 @@ done
 # for, and the system's cmd.exe pauses. A batch file would be run by a cmd.exe searched for.
 # The batch file's own output would go to NUL: it runs the planted cmd.exe, which writes to the screen.
 printf '@"%s" batch\r\n' "$(winpath "$plant/cmd.exe")" >"$plant/comspec.bat"
-for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini' "$(winpath "$plant/comspec.bat")"; do
+for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini' '\\server\share\cmd.exe' \
+  "$(winpath "$plant/comspec.bat")"; do
   in_cmd "comspec_$(echo "$comspec" | tr -c 'a-z\n' _)" \
     "cls & cd /d $(winpath "$plant") & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'
