@@ -262,6 +262,17 @@ else()
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
 endif()
+if(WIN32)
+  # CMake before 4.3 gives each zip entry the builder's uid and gid, and a DOS time in the zone
+  # that cpack runs in: a host program makes them 0 and UTC.
+  find_program(HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  add_custom_command(OUTPUT zip_entries
+    COMMAND ${HOST_CXX} -O2 -o zip_entries ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp VERBATIM)
+  add_custom_target(zip_entries_program ALL DEPENDS zip_entries)
+  set(CPACK_SCORE_REPORT_ZIP_ENTRIES ${PROJECT_BINARY_DIR}/zip_entries)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cmake)
+endif()
 list(APPEND CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/sha256sums.cmake)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every artefact in two clones of the last commit, in different folders, at different
-# times, in different time zones and under different umasks, with no SOURCE_DATE_EPOCH, and
-# compares them byte for byte. Then the release program, the .deb, the exe and the zip built from
+# times, in different time zones and under different umasks, as root the second as another user
+# (nobody), with no SOURCE_DATE_EPOCH, and compares them byte for byte. The zip is packed once more
+# at a fake time in a zone far from UTC (with faketime, where it is installed). Then the release program, the .deb, the exe and the zip built from
 # the unpacked source tarball, where there is no git checkout, must be the same files again.
 #   bash tests/check_reproducible.sh   (needs git and what the package workflows need)
 set -euo pipefail
@@ -16,22 +17,28 @@ artefacts=(
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Another user builds below it too.
+chmod 755 "$work"
 unset SOURCE_DATE_EPOCH
 # Both clones build this commit, whatever is committed meanwhile.
 commit=$(git rev-parse HEAD)
 
-build() { # folder, time zone, umask
-  local tree=$1
-  echo "== $tree: TZ=$2, umask $3"
+build() { # folder, time zone, umask, [user]
+  local tree=$1 as=()
+  echo "== $tree: TZ=$2, umask $3${4:+, as $4}"
+  mkdir -p "$(dirname "$tree")"
+  (umask "$3" && git clone -q . "$tree" && git -C "$tree" checkout -q "$commit")
+  if [ -n "${4:-}" ]; then
+    mkdir "$tree.home"
+    chown -R "$4:" "$tree" "$tree.home"
+    as=(setpriv --reuid="$4" --regid="$(id -g "$4")" --clear-groups env HOME="$tree.home")
+  fi
   (
     umask "$3"
     export TZ=$2
-    mkdir -p "$(dirname "$tree")"
-    git clone -q . "$tree"
     cd "$tree"
-    git checkout -q "$commit"
     for workflow in release package win32-package source-package; do
-      cmake --workflow --preset "$workflow" >"$tree.$workflow.log" 2>&1 ||
+      "${as[@]}" cmake --workflow --preset "$workflow" >"$tree.$workflow.log" 2>&1 ||
         { tail -n 40 "$tree.$workflow.log" >&2; exit 1; }
       grep -E 'tests passed|tests failed' "$tree.$workflow.log" | sed "s/^/  $workflow: /" || true
     done
@@ -42,7 +49,18 @@ first=$work/first/score_report
 second=$work/second/somewhere/else/score_report
 build "$first" UTC 022
 sleep 2
-build "$second" Asia/Shanghai 077
+other_user=""
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+  other_user=nobody
+else
+  echo "== the second build is this user's too: building as another needs root and setpriv"
+fi
+build "$second" Asia/Shanghai 077 $other_user
+as_second=()
+if [ -n "$other_user" ]; then
+  as_second=(setpriv --reuid="$other_user" --regid="$(id -g "$other_user")" --clear-groups
+    env HOME="$second.home")
+fi
 
 failures=0
 for artefact in "${artefacts[@]}"; do
@@ -53,6 +71,22 @@ for artefact in "${artefacts[@]}"; do
     failures=$((failures + 1))
   fi
 done
+
+zip="build/win32/score_report-${version}-win32.zip"
+if command -v faketime >/dev/null; then
+  echo "== the zip packed again at a fake time, 14 hours ahead of UTC"
+  (cd "$second/build/win32" && TZ=Pacific/Kiritimati faketime '2031-07-01 23:30:00' \
+    "${as_second[@]}" cpack -G ZIP >"$work/faketime.log" 2>&1) ||
+    { tail -n 20 "$work/faketime.log" >&2; exit 1; }
+  if cmp "$first/$zip" "$second/$zip"; then
+    echo "same at a fake time: $zip"
+  else
+    echo "FAIL: the zip packed at a fake time differs" >&2
+    failures=$((failures + 1))
+  fi
+else
+  echo "== no faketime (apt-get install faketime): the zip is not packed at a fake time"
+fi
 
 echo "== the unpacked source tarball"
 tar -xzf "$first/build/source/score_report-${version}.tar.gz" -C "$work"
