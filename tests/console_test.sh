@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD CONSOLE_PROBE
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD CONSOLE_PROBE MSYS_PTY
 # LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
 # a cmd.exe of our own that must never run in place of the system's. CONSOLE_PROBE types into the
-# console and reads its screen back.
+# console and reads its screen back. MSYS_PTY runs the program on an MSYS2 terminal's pipes.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4 planted=$5 probe=$6
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5 probe=$6 msys_pty=$7
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -421,6 +421,22 @@ from_file u10000_from_file '85 \xf0\x90\x80\x80 1 2\n' "$err_row d800 dc00"
 from_file gb18030_from_file '85 \x81\x30\x84\x36 1 2\n' "$err_row 003f"
 from_file cut_from_file "85 $(printf 'a%.0s' $(seq 40)) 1 2\n" \
   "$err_row $(printf '0061 %.0s' $(seq 32))002e 002e 002e"
+
+# An MSYS2 terminal on stdin, and stdout the hidden console behind it: nobody would see the hold
+# text there, so there is none, and the program ends by itself with nothing typed left; the error
+# file gets the GBK line.
+printf '85 八十\n' >"$work/msys.line"
+: >"$work/msys.wait"
+report=$work/$locale.stdout_console.report
+rm -f "$report"
+cmd_c stdout_console "$(winpath "$msys_pty") $(winpath "$exe") zh_CN.UTF-8 $(winpath "$work/msys.line") $(winpath "$work/msys.wait") stdout_console >$(winpath "$report")"
+wait_for '[exit'
+want=$(printf 'status 1\nunread 0\nout %s' \
+  "$(printf '第2门功课成绩不是整数:八十\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')")
+if [ "$(tr -d '\r' <"$report")" != "$want" ]; then
+  fail "stdout_console: the hold was not left out"
+  cat "$report" >&2
+fi
 
 if [ $failures -gt 0 ]; then
   exit 1

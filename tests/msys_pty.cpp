@@ -12,7 +12,8 @@
 // as `> /dev/pty1` gives, type-ahead with the line, and no key sent), drip (after the key, a byte
 // every 50 ms for 2 s, as a long paste comes), named_file (as to_file, in a file named as a
 // terminal's pipe is), key_after_results (the key 50 ms after the program's lines, before the hold
-// text can have come).
+// text can have come), stdout_console (stdout the console behind the terminal, as CONOUT$, and
+// stderr a file: no key sent; needs a console of its own).
 #include "win_child.hpp"
 
 #include <windows.h>
@@ -114,7 +115,8 @@ int wmain(int argc, wchar_t** argv)
     SetEnvironmentVariableW(L"LANG", argv[2]);
     bool other_pty = mode == L"other_pty";
     bool named_file = mode == L"named_file";
-    bool to_file = mode == L"to_file" || other_pty || named_file;
+    bool stdout_console = mode == L"stdout_console";
+    bool to_file = mode == L"to_file" || other_pty || named_file || stdout_console;
     bool stdout_file = mode == L"stdout_file";
     // A file is no terminal, whatever its name.
     std::wstring file_path =
@@ -145,7 +147,17 @@ int wmain(int argc, wchar_t** argv)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = slave_in;
-    startup.hStdOutput = to_file || stdout_file ? file : slave_out;
+    HANDLE console = INVALID_HANDLE_VALUE;
+    if (stdout_console) {
+        console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
+        if (console == INVALID_HANDLE_VALUE) {
+            std::fprintf(stderr, "no console to write to: %lu\n", GetLastError());
+            return 2;
+        }
+    }
+    startup.hStdOutput = stdout_console ? console : to_file || stdout_file ? file : slave_out;
     startup.hStdError = to_file ? file : slave_out;
     PROCESS_INFORMATION child{};
     if (!start_child(argv[1], startup, child)) {
