@@ -261,6 +261,20 @@ else()
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
+  # A cross build against a folder of unpacked packages (tools/debian-sysroot.sh): the target's C
+  # library is found there, and, since no installed package owns it, its dependency is the
+  # version unpacked (debian/shlibs.local, which dpkg-shlibdeps reads first).
+  set(SCORE_REPORT_DEB_SYSROOT "" CACHE PATH "Unpacked packages that a cross build links against")
+  if(SCORE_REPORT_DEB_SYSROOT)
+    file(STRINGS ${SCORE_REPORT_DEB_SYSROOT}/versions libc6 REGEX "^libc6 ")
+    if(NOT libc6 MATCHES "^libc6 ([0-9]+:)?([0-9.]+)")
+      message(FATAL_ERROR "${SCORE_REPORT_DEB_SYSROOT}/versions names no libc6")
+    endif()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+      ${SCORE_REPORT_DEB_SYSROOT}/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+    set(CPACK_SCORE_REPORT_SHLIBS_LOCAL "libc 6 libc6 (>= ${CMAKE_MATCH_2})")
+    list(APPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/shlibs_local.cmake)
+  endif()
 endif()
 if(WIN32)
   # CMake before 4.3 gives each zip entry the builder's uid and gid, and a DOS time in the zone

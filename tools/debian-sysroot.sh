@@ -37,6 +37,8 @@ chmod 777 "$debs"
 mkdir -p "$dir"
 for deb in "$debs"/*.deb; do
   dpkg -x "$deb" "$dir"
+  # What was unpacked, for a package built against it.
+  dpkg-deb --show --showformat='${Package} ${Version}\n' "$deb" >>"$dir/versions"
 done
 # An absolute link (lib64/ld64.so.2 -> /lib/powerpc64le-linux-gnu/ld64.so.2) points into the
 # host: point it inside the folder instead.
