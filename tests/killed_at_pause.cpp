@@ -5,6 +5,7 @@
 // pause is still alive; status 0 when the one did and the other is not.
 //   killed_at_pause EXE
 #include "win_child.hpp"
+#include "win_pipe.hpp"
 
 #include <windows.h>
 
@@ -36,25 +37,6 @@ DWORD child_of(DWORD parent)
     }
     CloseHandle(all);
     return found;
-}
-
-// Reads what is there; false once the pipe has no writer left.
-bool take_output(HANDLE from, std::string& out)
-{
-    DWORD waiting = 0;
-    while (PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr) != 0) {
-        if (waiting == 0) {
-            return true;
-        }
-        char chunk[512];
-        DWORD got = 0;
-        if (ReadFile(from, chunk, waiting < sizeof chunk ? waiting : sizeof chunk, &got, nullptr) ==
-            0) {
-            return false;
-        }
-        out.append(chunk, got);
-    }
-    return false;
 }
 
 } // namespace

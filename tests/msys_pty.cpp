@@ -15,6 +15,7 @@
 // text can have come), stdout_console (stdout the console behind the terminal, as CONOUT$, and
 // stderr a file: no key sent; needs a console of its own).
 #include "win_child.hpp"
+#include "win_pipe.hpp"
 
 #include <windows.h>
 
@@ -40,20 +41,6 @@ std::string contents(const wchar_t* path)
         std::fclose(f);
     }
     return text;
-}
-
-void take_output(HANDLE from, std::string& out)
-{
-    DWORD waiting = 0;
-    while (PeekNamedPipe(from, nullptr, 0, nullptr, &waiting, nullptr) != 0 && waiting > 0) {
-        char chunk[512];
-        DWORD got = 0;
-        if (ReadFile(from, chunk, waiting < sizeof chunk ? waiting : sizeof chunk, &got, nullptr) ==
-            0) {
-            return;
-        }
-        out.append(chunk, got);
-    }
 }
 
 bool send(HANDLE to, const std::string& bytes)
@@ -176,7 +163,7 @@ int wmain(int argc, wchar_t** argv)
         }
         CloseHandle(file);
         if (other_pty) {
-            take_output(other_screen, out);
+            static_cast<void>(take_output(other_screen, out));
         } else {
             out = contents(file_path.c_str());
         }
@@ -198,7 +185,7 @@ int wmain(int argc, wchar_t** argv)
                 return 2;
             }
             Sleep(20);
-            take_output(screen, out);
+            static_cast<void>(take_output(screen, out));
         }
         Sleep(mode == L"key_at_50ms" || after_results ? 50 : 200);
         if (mode == L"pieces" || mode == L"pieces_80ms") {
@@ -220,7 +207,7 @@ int wmain(int argc, wchar_t** argv)
             return 2;
         }
     }
-    take_output(screen, out);
+    static_cast<void>(take_output(screen, out));
     DWORD status = 0;
     GetExitCodeProcess(child.hProcess, &status);
     DWORD unread = 0;

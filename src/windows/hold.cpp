@@ -5,6 +5,7 @@
 #include "console.hpp"
 #include "console_line.hpp"
 #include "console_text.hpp"
+#include "kernel_function.hpp"
 #include "stream_kind.hpp"
 
 #include <cstdio>
@@ -27,12 +28,11 @@ bool system_folder(wchar_t (&folder)[MAX_PATH])
     return length > 0 && length < MAX_PATH;
 }
 
-bool ends_with_either(const wchar_t* path, const wchar_t* a, const wchar_t* b)
+bool ends_with(const wchar_t* path, const wchar_t* suffix)
 {
     std::size_t length = std::wcslen(path);
-    std::size_t suffix = std::wcslen(a);
-    return length >= suffix &&
-           (_wcsicmp(path + length - suffix, a) == 0 || _wcsicmp(path + length - suffix, b) == 0);
+    std::size_t n = std::wcslen(suffix);
+    return length >= n && _wcsicmp(path + length - n, suffix) == 0;
 }
 
 // COMSPEC, where it names an existing program by its full path. Anything else might be searched
@@ -43,7 +43,7 @@ bool names_a_program(const wchar_t* path)
     bool drive = ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                  path[1] == L':' && path[2] == L'\\';
     bool unc = path[0] == L'\\' && path[1] == L'\\';
-    if ((!drive && !unc) || !ends_with_either(path, L".exe", L".com")) {
+    if ((!drive && !unc) || !(ends_with(path, L".exe") || ends_with(path, L".com"))) {
         return false;
     }
     DWORD attributes = GetFileAttributesW(path);
@@ -110,16 +110,8 @@ using update_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, 
                                            SIZE_T, PVOID, PSIZE_T);
 using delete_list_function = void(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST);
 
-template <typename F> F kernel_function(const char* name)
-{
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel == nullptr
-               ? nullptr
-               : reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(kernel, name)));
-}
-
-// The handles that a child may inherit, where the system can say so (Vista on); looked up, not
-// imported, so that the program still starts on XP. Elsewhere every inheritable handle goes.
+// The handles that a child may inherit, where the system can say so (Vista on). Elsewhere every
+// inheritable handle goes.
 class handle_list
 {
   public:

@@ -1,5 +1,7 @@
 #include "stream_kind.hpp"
 
+#include "kernel_function.hpp"
+
 #include <cwchar>
 #include <io.h>
 
@@ -74,18 +76,13 @@ bool is_terminal_pipe_name(const wchar_t* at, std::size_t length, terminal_name&
 
 using file_information_function = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
 
-// Looked up, not imported: older Windows lacks it, and the program still starts there.
+// GetFileInformationByHandleEx is Vista's: on XP no pipe is a terminal's.
 bool is_terminal_pipe(HANDLE handle, terminal_name& terminal)
 {
     if (GetFileType(handle) != FILE_TYPE_PIPE) {
         return false;
     }
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (kernel == nullptr) {
-        return false;
-    }
-    auto query = reinterpret_cast<file_information_function>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "GetFileInformationByHandleEx")));
+    auto query = kernel_function<file_information_function>("GetFileInformationByHandleEx");
     if (query == nullptr) {
         return false;
     }
