@@ -105,7 +105,7 @@ bool key_input::wait_for_key(void (*on_continue)())
             // Resumed in the background: the terminal and what is typed are the shell's. bash's
             // `fg` gives a running job the terminal with no continue, so we look now and then.
             if (wait_for_signal(BACKGROUND_LOOK_MS) == wait_result::continued ||
-                (may_set_terminal() && take_key_mode_again())) {
+                take_key_mode_again()) {
                 on_continue();
             }
             continue;

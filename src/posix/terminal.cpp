@@ -80,27 +80,31 @@ bool stdin_is_terminal()
     return is_terminal;
 }
 
+// The terminal's foreground process group, or -1 with why in `error`; errno stays as it was, for
+// the handlers. Only for a terminal.
+pid_t foreground_group(int& error)
+{
+    int saved_errno = errno;
+    pid_t group = tcgetpgrp(STDIN_FILENO);
+    error = errno;
+    errno = saved_errno;
+    return group;
+}
+
 bool may_set_terminal()
 {
     if (!is_terminal) {
         return false;
     }
-    int saved_errno = errno;
-    pid_t group = tcgetpgrp(STDIN_FILENO);
-    bool may = group == -1 ? errno == ENOTTY : group == getpgrp();
-    errno = saved_errno;
-    return may;
+    int error = 0;
+    pid_t group = foreground_group(error);
+    return group == -1 ? error == ENOTTY : group == getpgrp();
 }
 
 bool in_terminal_foreground()
 {
-    if (!is_terminal) {
-        return false;
-    }
-    int saved_errno = errno;
-    pid_t group = tcgetpgrp(STDIN_FILENO);
-    errno = saved_errno;
-    return group > 0 && group == getpgrp();
+    int error = 0;
+    return is_terminal && foreground_group(error) == getpgrp();
 }
 
 void drop_typed_input()
