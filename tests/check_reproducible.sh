@@ -23,22 +23,32 @@ unset SOURCE_DATE_EPOCH
 # Both clones build this commit, whatever is committed meanwhile.
 commit=$(git rev-parse HEAD)
 
+# Runs a command as USER, with HOME as its home, or as ourselves when USER is empty.
+run_as() { # user, home, command...
+  local user=$1 home=$2
+  shift 2
+  if [ -z "$user" ]; then
+    "$@"
+  else
+    setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups env HOME="$home" "$@"
+  fi
+}
+
 build() { # folder, time zone, umask, [user]
-  local tree=$1 as=()
+  local tree=$1
   echo "== $tree: TZ=$2, umask $3${4:+, as $4}"
   mkdir -p "$(dirname "$tree")"
   (umask "$3" && git clone -q . "$tree" && git -C "$tree" checkout -q "$commit")
   if [ -n "${4:-}" ]; then
     mkdir "$tree.home"
     chown -R "$4:" "$tree" "$tree.home"
-    as=(setpriv --reuid="$4" --regid="$(id -g "$4")" --clear-groups env HOME="$tree.home")
   fi
   (
     umask "$3"
     export TZ=$2
     cd "$tree"
     for workflow in release package win32-package source-package; do
-      "${as[@]}" cmake --workflow --preset "$workflow" >"$tree.$workflow.log" 2>&1 ||
+      run_as "${4:-}" "$tree.home" cmake --workflow --preset "$workflow" >"$tree.$workflow.log" 2>&1 ||
         { tail -n 40 "$tree.$workflow.log" >&2; exit 1; }
       grep -E 'tests passed|tests failed' "$tree.$workflow.log" | sed "s/^/  $workflow: /" || true
     done
@@ -56,34 +66,29 @@ else
   echo "== the second build is this user's too: building as another needs root and setpriv"
 fi
 build "$second" Asia/Shanghai 077 $other_user
-as_second=()
-if [ -n "$other_user" ]; then
-  as_second=(setpriv --reuid="$other_user" --regid="$(id -g "$other_user")" --clear-groups
-    env HOME="$second.home")
-fi
 
 failures=0
-for artefact in "${artefacts[@]}"; do
-  if cmp "$first/$artefact" "$second/$artefact"; then
-    echo "same: $(cd "$first" && sha256sum "$artefact")"
+# Whether artefact ARTEFACT is the same in the trees FIRST and OTHER; WHAT names the other one.
+same() { # what, artefact, first, other
+  if cmp "$3/$2" "$4/$2"; then
+    echo "same $1: $(cd "$3" && sha256sum "$2")"
   else
-    echo "FAIL: $artefact differs between the two builds" >&2
+    echo "FAIL: $2 differs $1" >&2
     failures=$((failures + 1))
   fi
+}
+for artefact in "${artefacts[@]}"; do
+  same "in the two builds" "$artefact" "$first" "$second"
 done
 
 zip="build/win32/score_report-${version}-win32.zip"
 if command -v faketime >/dev/null; then
   echo "== the zip packed again at a fake time, 14 hours ahead of UTC"
-  (cd "$second/build/win32" && TZ=Pacific/Kiritimati faketime '2031-07-01 23:30:00' \
-    "${as_second[@]}" cpack -G ZIP >"$work/faketime.log" 2>&1) ||
+  (cd "$second/build/win32" && export TZ=Pacific/Kiritimati &&
+    run_as "$other_user" "$second.home" faketime '2031-07-01 23:30:00' cpack -G ZIP \
+      >"$work/faketime.log" 2>&1) ||
     { tail -n 20 "$work/faketime.log" >&2; exit 1; }
-  if cmp "$first/$zip" "$second/$zip"; then
-    echo "same at a fake time: $zip"
-  else
-    echo "FAIL: the zip packed at a fake time differs" >&2
-    failures=$((failures + 1))
-  fi
+  same "packed at a fake time" "$zip" "$first" "$second"
 else
   echo "== no faketime (apt-get install faketime): the zip is not packed at a fake time"
 fi
@@ -99,13 +104,7 @@ for workflow in release package win32-package; do
     { tail -n 40 "$work/unpacked.$workflow.log" >&2; exit 1; }
 done
 for artefact in "${artefacts[@]}"; do
-  [[ $artefact == build/source/* ]] && continue
-  if cmp "$unpacked/$artefact" "$first/$artefact"; then
-    echo "same from the tarball: $artefact"
-  else
-    echo "FAIL: the tarball builds another $artefact" >&2
-    failures=$((failures + 1))
-  fi
+  [[ $artefact == build/source/* ]] || same "from the tarball" "$artefact" "$first" "$unpacked"
 done
 
 if [ $failures -gt 0 ]; then
