@@ -22,7 +22,8 @@ if ! locale -a 2>/dev/null | grep -qix "$(echo "$locale" | sed 's/UTF-8$/utf8/I'
 fi
 
 socket=score_report_console_$$
-tmux_() { tmux -L "$socket" -f /dev/null "$@"; }
+# The panes' commands run in SHELL, else in the user's login shell, which may be nologin.
+tmux_() { SHELL=/bin/sh tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux_ kill-server 2>/dev/null || true' EXIT
 
 # A session of its own for each run: wine with the given arguments in the locale, then its exit
