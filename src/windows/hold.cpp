@@ -81,13 +81,15 @@ class owned_handle
     HANDLE handle_;
 };
 
-// A console device, CONIN$ or CONOUT$, for reading and writing; none with a null name.
-HANDLE console_device(const wchar_t* name)
+// A device, CONIN$, CONOUT$ or NUL, for reading and writing, and with `inheritable` for the
+// interpreter too; none with a null name.
+HANDLE open_device(const wchar_t* name, bool inheritable)
 {
+    SECURITY_ATTRIBUTES inheritance{sizeof inheritance, nullptr, inheritable ? TRUE : FALSE};
     return name == nullptr
                ? nullptr
                : CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
+                             &inheritance, OPEN_EXISTING, 0, nullptr);
 }
 
 HANDLE inheritable_copy(HANDLE h)
@@ -96,13 +98,6 @@ HANDLE inheritable_copy(HANDLE h)
     HANDLE self = GetCurrentProcess();
     return DuplicateHandle(self, h, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS) != 0 ? copy
                                                                                       : nullptr;
-}
-
-HANDLE null_device()
-{
-    SECURITY_ATTRIBUTES inheritance{sizeof inheritance, nullptr, TRUE};
-    return CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       &inheritance, OPEN_EXISTING, 0, nullptr);
 }
 
 using initialize_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
@@ -195,7 +190,7 @@ void keep_standard_handles()
 bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE in)
 {
     owned_handle keys(inheritable_copy(in));
-    owned_handle nul(null_device());
+    owned_handle nul(open_device(L"NUL", true));
     if (keys.get() == nullptr || nul.get() == nullptr) {
         return false;
     }
@@ -266,8 +261,8 @@ class key_screen
   public:
     explicit key_screen(stream_kind input)
         : stream_(stream_shown(input)),
-          screen_(console_device(stream_ == nullptr && input == stream_kind::console ? L"CONOUT$"
-                                                                                     : nullptr))
+          screen_(open_device(
+              stream_ == nullptr && input == stream_kind::console ? L"CONOUT$" : nullptr, false))
     {
     }
 
@@ -390,7 +385,7 @@ void hold_console()
     }
     // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need write
     // access.
-    owned_handle console_input(console_device(console ? L"CONIN$" : nullptr));
+    owned_handle console_input(open_device(console ? L"CONIN$" : nullptr, false));
     HANDLE keys = console_input.get_or(in);
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
     drop_until_quiet(keys, console, 0);
