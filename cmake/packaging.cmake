@@ -274,7 +274,6 @@ endif()
 if(WIN32)
   # CMake before 4.3 gives each zip entry the builder's uid and gid, and a DOS time in the zone
   # that cpack runs in: a host program makes them 0 and UTC.
-  find_program(HOST_CXX NAMES c++ g++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
   add_custom_command(OUTPUT zip_entries
     COMMAND ${HOST_CXX} -O2 -o zip_entries ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp VERBATIM)
