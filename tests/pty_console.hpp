@@ -369,18 +369,19 @@ class console
     std::string read_line_as_the_shell() const
     {
         std::string line;
-        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-        while (line.empty() || line.back() != '\n') {
+        bool whole = comes_true([&] {
+            // A byte at a time: what follows the line stays unread.
             pollfd p{terminal_, POLLIN, 0};
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return "";
-            }
             char c = 0;
-            if (poll(&p, 1, 100) == 1 && read(terminal_, &c, 1) == 1) {
+            while (poll(&p, 1, 0) == 1 && read(terminal_, &c, 1) == 1) {
                 line += c;
+                if (c == '\n') {
+                    return true;
+                }
             }
-        }
-        return line;
+            return false;
+        });
+        return whole ? line : "";
     }
 
     // The terminal's foreground process group, as the job sees it in /proc (field 8, tpgid).
