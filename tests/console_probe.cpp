@@ -5,6 +5,7 @@
 // pause still waits 2 s on, and presses a key.
 //   console_probe EXE (--stdin FILE | [--no-echo] UNITS...)
 #include "win_child.hpp"
+#include "win_console.hpp"
 
 #include <windows.h>
 
@@ -14,26 +15,6 @@
 
 namespace
 {
-
-HANDLE console_in()
-{
-    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-bool type_key(HANDLE in, wchar_t c)
-{
-    INPUT_RECORD key[2]{};
-    for (int i = 0; i < 2; ++i) {
-        key[i].EventType = KEY_EVENT;
-        key[i].Event.KeyEvent.bKeyDown = i == 0;
-        key[i].Event.KeyEvent.wRepeatCount = 1;
-        key[i].Event.KeyEvent.wVirtualKeyCode = c == L'\r' ? VK_RETURN : 0;
-        key[i].Event.KeyEvent.uChar.UnicodeChar = c;
-    }
-    DWORD written = 0;
-    return WriteConsoleInputW(in, key, 2, &written) != 0;
-}
 
 // The screen's rows up to the last one written, each cut after its last non-blank cell.
 std::wstring screen()
@@ -87,9 +68,7 @@ int wmain(int argc, wchar_t** argv)
         startup.hStdInput = CreateFileW(argv[3], GENERIC_READ, FILE_SHARE_READ, &inherited,
                                         OPEN_EXISTING, 0, nullptr);
     } else {
-        startup.hStdInput =
-            CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        &inherited, OPEN_EXISTING, 0, nullptr);
+        startup.hStdInput = console_in(TRUE);
         for (int i = first_unit; i < argc; ++i) {
             type_key(in, static_cast<wchar_t>(std::wcstoul(argv[i], nullptr, 16)));
         }

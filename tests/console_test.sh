@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the Windows program in wine on a pseudo-terminal (tmux), which wine makes a console, and
 # checks what the screen shows, as a user would see it.
-#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD CONSOLE_PROBE MSYS_PTY
+#   console_test.sh WINE EXE LOCALE WORK PLANTED_CMD CONSOLE_PROBE MSYS_PTY FRONT_END
 # LOCALE is the Unix locale that wine runs under; it picks the console's code page. PLANTED_CMD is
 # a cmd.exe of our own that must never run in place of the system's. CONSOLE_PROBE types into the
 # console and reads its screen back. MSYS_PTY runs the program on an MSYS2 terminal's pipes.
+# FRONT_END starts it detached from the console.
 set -euo pipefail
-wine=$1 exe=$2 locale=$3 work=$4 planted=$5 probe=$6 msys_pty=$7
+wine=$1 exe=$2 locale=$3 work=$4 planted=$5 probe=$6 msys_pty=$7 front_end=$8
 mkdir -p "$work"
 
 env_for_locale=(LC_ALL= LC_CTYPE= "LANG=$locale")
@@ -436,6 +437,17 @@ want=$(printf 'status 1\nunread 0\nout %s' \
   "$(printf '第2门功课成绩不是整数:八十\r\n' | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n')")
 if [ "$(tr -d '\r' <"$report")" != "$want" ]; then
   fail "stdout_console: the hold was not left out"
+  cat "$report" >&2
+fi
+
+# Detached from the console whose input is its stdin, with pipes for its output: no text could ask
+# for a key, so there is no pause, and it ends by itself.
+report=$work/$locale.detached.report
+rm -f "$report"
+cmd_c detached "$(winpath "$front_end") detached $(winpath "$exe") >$(winpath "$report")"
+wait_for '[exit'
+if [ "$(tr -d '\r' <"$report")" != 'detached on console input: ended yes' ]; then
+  fail "detached: did not end by itself"
   cat "$report" >&2
 fi
 

@@ -1,7 +1,9 @@
 // Stands in for a cmd.exe: says on the console's screen that it ran, with what command line, in
-// which folder, and what its standard handles are. Its own stdout may be NUL.
+// which folder, what its standard handles are and how many process or thread handles it holds.
+// Its own stdout may be NUL; with PLANTED_REPORT set, the report goes to that file instead.
 #include <windows.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <initializer_list>
 
@@ -30,6 +32,20 @@ const wchar_t* kind_of(HANDLE h)
     }
 }
 
+// Handle values are multiples of 4 from 4 on (Microsoft's "Kernel object handles"); a pseudo-handle
+// such as GetCurrentProcess() is not among them.
+int process_or_thread_handles()
+{
+    int count = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        auto h = reinterpret_cast<HANDLE>(value);
+        if (GetProcessId(h) != 0 || GetThreadId(h) != 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 int main()
@@ -41,11 +57,21 @@ int main()
     for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
         n += swprintf(report + n, 4096 - n, L" %ls", kind_of(GetStdHandle(which)));
     }
-    n += swprintf(report + n, 4096 - n, L"\r\n");
+    n += swprintf(report + n, 4096 - n, L"\r\nprocesses and threads %d\r\n",
+                  process_or_thread_handles());
+    DWORD written = 0;
+    if (const wchar_t* file = _wgetenv(L"PLANTED_REPORT")) {
+        char narrow[4096 * 3];
+        int length =
+            WideCharToMultiByte(CP_UTF8, 0, report, n, narrow, sizeof narrow, nullptr, nullptr);
+        HANDLE out = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        WriteFile(out, narrow, static_cast<DWORD>(length), &written, nullptr);
+        CloseHandle(out);
+        return 0;
+    }
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
-    DWORD written = 0;
     WriteConsoleW(screen, report, static_cast<DWORD>(n), &written, nullptr);
     return 0;
 }

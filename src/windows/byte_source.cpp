@@ -127,6 +127,7 @@ std::optional<encoding> input_encoding(std::FILE* in)
     case stream_kind::cygwin_terminal:
         return terminal_encoding();
     case stream_kind::other:
+    case stream_kind::none:
         break;
     }
     return std::nullopt;

@@ -5,7 +5,7 @@
 #include "console.hpp"
 #include "console_line.hpp"
 #include "console_text.hpp"
-#include "kernel_function.hpp"
+#include "handle_list.hpp"
 #include "stream_kind.hpp"
 
 #include <cstdio>
@@ -100,60 +100,6 @@ HANDLE inheritable_copy(HANDLE h)
                                                                                       : nullptr;
 }
 
-using initialize_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD, PSIZE_T);
-using update_list_function = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID,
-                                           SIZE_T, PVOID, PSIZE_T);
-using delete_list_function = void(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST);
-
-// The handles that a child may inherit, where the system can say so (Vista on). Elsewhere every
-// inheritable handle goes.
-class handle_list
-{
-  public:
-    handle_list(HANDLE* handles, std::size_t count)
-    {
-        auto initialize =
-            kernel_function<initialize_list_function>("InitializeProcThreadAttributeList");
-        auto update = kernel_function<update_list_function>("UpdateProcThreadAttribute");
-        delete_ = kernel_function<delete_list_function>("DeleteProcThreadAttributeList");
-        SIZE_T size = 0;
-        if (initialize == nullptr || update == nullptr || delete_ == nullptr) {
-            return;
-        }
-        static_cast<void>(initialize(nullptr, 1, 0, &size));
-        auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_);
-        if (size == 0 || size > sizeof storage_ || initialize(list, 1, 0, &size) == 0) {
-            return;
-        }
-        if (update(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
-                   nullptr, nullptr) == 0) {
-            delete_(list);
-            return;
-        }
-        list_ = list;
-    }
-
-    ~handle_list()
-    {
-        if (list_ != nullptr) {
-            delete_(list_);
-        }
-    }
-
-    handle_list(const handle_list&) = delete;
-    handle_list& operator=(const handle_list&) = delete;
-
-    LPPROC_THREAD_ATTRIBUTE_LIST get() const
-    {
-        return list_;
-    }
-
-  private:
-    alignas(8) unsigned char storage_[256] = {};
-    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
-    delete_list_function delete_ = nullptr;
-};
-
 // A job that ends what is in it when its last handle closes: when we end, however we end, the
 // interpreter ends with us. None when the system refuses one (a caller's job may forbid nesting).
 HANDLE job_ending_with_us()
@@ -184,6 +130,43 @@ void keep_standard_handles()
     }
 }
 
+// A caller's job that lets its processes leave it: the interpreter leaves it for ours. Before
+// Windows 8 a process is in one job at most (Microsoft's AssignProcessToJobObject page), so it
+// could not go into ours otherwise.
+DWORD breakaway_flag()
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    // Null asks about the job that we are in; it fails when there is none.
+    if (QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits,
+                                  sizeof limits, nullptr) == 0) {
+        return 0;
+    }
+    DWORD allowed = JOB_OBJECT_LIMIT_BREAKAWAY_OK | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    return (limits.BasicLimitInformation.LimitFlags & allowed) != 0 ? CREATE_BREAKAWAY_FROM_JOB : 0;
+}
+
+// Starts `interpreter` suspended with `startup`, naming in `list` the handles that it inherits;
+// without the list when the system refuses it.
+bool start_suspended(const wchar_t* interpreter, const wchar_t* folder, STARTUPINFOEXW& startup,
+                     const handle_list& list, DWORD flags, PROCESS_INFORMATION& child)
+{
+    wchar_t command[] = L"cmd.exe /d /c pause >nul";
+    if (list.get() != nullptr) {
+        startup.StartupInfo.cb = sizeof startup;
+        startup.lpAttributeList = list.get();
+        // /d: no AutoRun command from the registry.
+        if (CreateProcessW(interpreter, command, nullptr, nullptr, TRUE,
+                           flags | EXTENDED_STARTUPINFO_PRESENT, nullptr, folder,
+                           &startup.StartupInfo, &child) != 0) {
+            return true;
+        }
+    }
+    startup.StartupInfo.cb = sizeof startup.StartupInfo;
+    startup.lpAttributeList = nullptr;
+    return CreateProcessW(interpreter, command, nullptr, nullptr, TRUE, flags, nullptr, folder,
+                          &startup.StartupInfo, &child) != 0;
+}
+
 // Runs `interpreter` in `folder` with `in` as its stdin and NUL for its output, and waits for it.
 // It gets no other handle of ours, no window of its own, and ends when we do. False when it could
 // not start.
@@ -197,29 +180,25 @@ bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE i
     keep_standard_handles();
     HANDLE handed[] = {keys.get(), nul.get()};
     handle_list only(handed, sizeof handed / sizeof handed[0]);
-    // /d: no AutoRun command from the registry.
-    wchar_t command[] = L"cmd.exe /d /c pause >nul";
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = only.get() != nullptr ? sizeof startup : sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = keys.get();
     startup.StartupInfo.hStdOutput = nul.get();
     startup.StartupInfo.hStdError = nul.get();
-    startup.lpAttributeList = only.get();
+    owned_handle job(job_ending_with_us());
     DWORD flags = CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
-    if (only.get() != nullptr) {
-        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    // Leaving the caller's job only for ours.
+    if (job.get() != nullptr) {
+        flags |= breakaway_flag();
     }
     // Without a console of ours, the interpreter would open a window of its own.
     if (GetConsoleWindow() == nullptr) {
         flags |= CREATE_NO_WINDOW;
     }
     PROCESS_INFORMATION child{};
-    if (CreateProcessW(interpreter, command, nullptr, nullptr, TRUE, flags, nullptr, folder,
-                       &startup.StartupInfo, &child) == 0) {
+    if (!start_suspended(interpreter, folder, startup, only, flags, child)) {
         return false;
     }
-    owned_handle job(job_ending_with_us());
     if (job.get() != nullptr) {
         static_cast<void>(AssignProcessToJobObject(job.get(), child.hProcess));
     }
@@ -286,8 +265,10 @@ class key_screen
     {
         for (std::FILE* candidate : {stdout, stderr}) {
             // Another MSYS2 terminal's pipe shows it to someone else.
-            if (input == stream_kind::cygwin_terminal ? same_terminal(stdin, candidate)
-                                                      : kind_of(candidate) != stream_kind::other) {
+            stream_kind kind = kind_of(candidate);
+            if (input == stream_kind::cygwin_terminal
+                    ? same_terminal(stdin, candidate)
+                    : kind == stream_kind::console || kind == stream_kind::cygwin_terminal) {
                 return candidate;
             }
         }
@@ -368,6 +349,10 @@ void hold_console()
     std::fflush(stderr);
     stream_kind kind = kind_of(stdin);
     HANDLE in = handle_of(stdin);
+    // No stdin at all: no key can come, and nothing of ours goes to the interpreter.
+    if (kind == stream_kind::none) {
+        return;
+    }
     // From a file or NUL the pause takes its key at once: nobody is asked for one.
     if (kind == stream_kind::other) {
         run_pause(in);
@@ -375,8 +360,9 @@ void hold_console()
     }
     key_screen screen(kind);
     bool console = kind == stream_kind::console;
-    if (!console && !screen.seen()) {
-        // No one would see the text: what was typed is dropped once it stops coming.
+    if (!screen.seen()) {
+        // No one would see the text, such as a program detached from the console that it reads:
+        // what was typed is dropped once it stops coming.
         drop_until_quiet(in, console, QUIET_MS);
         return;
     }

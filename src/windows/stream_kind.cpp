@@ -109,13 +109,19 @@ bool writes_to_console(HANDLE handle)
 stream_kind kind_of_handle(HANDLE handle, bool output, terminal_name& terminal)
 {
     DWORD mode = 0;
+    // msvcrt gives a stream started with no handle the descriptor -2, whose handle is -1: the
+    // current-process pseudo-handle (Microsoft's _get_osfhandle and GetCurrentProcess pages).
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
-        return stream_kind::other;
+        return stream_kind::none;
     }
     if (GetConsoleMode(handle, &mode) != 0 || (output && writes_to_console(handle))) {
         return stream_kind::console;
     }
-    return is_terminal_pipe(handle, terminal) ? stream_kind::cygwin_terminal : stream_kind::other;
+    if (is_terminal_pipe(handle, terminal)) {
+        return stream_kind::cygwin_terminal;
+    }
+    // A process, thread or other object that a parent handed over is no file.
+    return GetFileType(handle) == FILE_TYPE_UNKNOWN ? stream_kind::none : stream_kind::other;
 }
 
 struct stream_facts {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <windows.h>
 
-// What a standard stream is: a console, the pipe of an MSYS2 or Cygwin terminal, or a file or
-// another pipe.
-enum class stream_kind { console, cygwin_terminal, other };
+// What a standard stream is: a console, the pipe of an MSYS2 or Cygwin terminal, a file or another
+// pipe or device, or none at all (no handle, or one that is no file, such as a process's).
+enum class stream_kind { console, cygwin_terminal, other, none };
 
 HANDLE handle_of(std::FILE* stream);
 
