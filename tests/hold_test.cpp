@@ -17,6 +17,9 @@
 #include <locale.h>
 #include <poll.h>
 #include <sys/socket.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -395,9 +398,10 @@ const std::string PASTE_OFF = "\x1b[?2004l";
 
 struct session_case {
     const char* name;
-    bool holds;            // stdout the terminal too, or a pipe
-    std::string key = "x"; // typed at the hold
-    int signal_number = 0; // that the key ends the run by
+    bool holds;              // stdout the terminal too, or a pipe
+    std::string key = "x";   // typed at the hold
+    int signal_number = 0;   // that the key ends the run by
+    bool in_dev_tty = false; // stdin opened as /dev/tty before the new session: < /dev/tty
 };
 
 class own_session : public testing::TestWithParam<session_case>
@@ -410,7 +414,8 @@ TEST_P(own_session, leaves_the_terminal_as_found)
 {
     const session_case& sc = GetParam();
     pipe_ends out;
-    console c(GBK_LOCALE, {.out = sc.holds ? -1 : out.write_end}, job::own_session);
+    console c(GBK_LOCALE, {.out = sc.holds ? -1 : out.write_end, .in_dev_tty = sc.in_dev_tty},
+              job::own_session);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
     out.close_write();
@@ -434,7 +439,10 @@ TEST_P(own_session, leaves_the_terminal_as_found)
 INSTANTIATE_TEST_SUITE_P(setsid, own_session,
                          testing::Values(session_case{"with_the_hold", true},
                                          session_case{"without_the_hold", false},
-                                         session_case{"ctrl_c_at_the_hold", true, "\x03", SIGINT}),
+                                         session_case{"ctrl_c_at_the_hold", true, "\x03", SIGINT},
+                                         // /dev/tty is a device of its own, and the terminal
+                                         // behind it is no longer the controlling one.
+                                         session_case{"stdin_dev_tty", true, "x", 0, true}),
                          case_name<session_case>);
 
 // Started in the background, as `cmd &` from a script: its reads fail, and the foreground's
@@ -887,19 +895,28 @@ INSTANTIATE_TEST_SUITE_P(
                     stop_case{"tstp_found_in_key_mode", SIGTSTP, 1, false, false, true}),
     case_name<stop_case>);
 
-// Stopped at the hold and resumed with `bg`: the shell owns the terminal, and the program neither
-// sets it nor writes to it until `fg` gives it back.
-struct foreground_case {
+// Stopped at the hold and resumed with `bg`: as any reader of the terminal in the background, the
+// program is stopped by SIGTTIN, having set nothing and written nothing, so it uses no CPU. `fg`
+// continues it; a shell that exits instead leaves it hung up and orphaned, and it ends.
+struct background_case {
     const char* name;
-    bool continued; // dash's `fg` continues a job that runs; bash's only gives it the terminal
+    bool shell_gone; // the shell exits: its process ends and the terminal's master is closed
 };
 
-class resumed_in_the_background : public testing::TestWithParam<foreground_case>
+class resumed_in_the_background : public testing::TestWithParam<background_case>
 {
 };
 
-TEST_P(resumed_in_the_background, leaves_the_terminal_alone_until_fg)
+TEST_P(resumed_in_the_background, is_stopped_as_a_reader_until_fg)
 {
+#if defined(PR_SET_CHILD_SUBREAPER)
+    // The job outlives the shell that started it: its end comes back here, not to init.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+#else
+    if (GetParam().shell_gone) {
+        GTEST_SKIP() << "no subreaper here to see an orphaned job end";
+    }
+#endif
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
     ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
@@ -909,33 +926,36 @@ TEST_P(resumed_in_the_background, leaves_the_terminal_alone_until_fg)
     ASSERT_TRUE(c.job_becomes('T'));
     c.take_terminal_from_job();
     ASSERT_TRUE(c.foreground_becomes(c.leader()));
+    // A continue makes it run at once; it is then stopped again, by its own read.
     c.send_to_job(SIGCONT);
-    ASSERT_TRUE(c.job_becomes('S'));
-    EXPECT_TRUE(still_waits(c)) << "a continue in the background is no key";
+    ASSERT_TRUE(c.job_becomes('T')) << "not stopped in the background";
     EXPECT_EQ(c.terminal_settings(), before) << "set from the background";
     EXPECT_EQ(c.screen_now(), shown) << "written from the background";
-    // The shell reads a command meanwhile; the program's own read of it fails, and is no end.
     c.type("ls\n");
-    EXPECT_TRUE(still_waits(c)) << "a line typed for the shell ended the hold";
     EXPECT_EQ(c.read_line_as_the_shell(), "ls\n");
     shown += "ls\r\n";
-    EXPECT_EQ(c.screen_now(), shown) << "written from the background";
+    EXPECT_EQ(c.job_state(), 'T') << "a line typed for the shell woke it";
 
+    if (GetParam().shell_gone) {
+        c.hang_up();
+        int status = c.job_end_status();
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), SIGHUP);
+        return;
+    }
     c.give_terminal_to_job();
     ASSERT_TRUE(c.foreground_becomes(c.job()));
-    if (GetParam().continued) {
-        c.send_to_job(SIGCONT);
-    }
+    c.send_to_job(SIGCONT);
     ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0)) << "key mode again in the foreground";
     shown += "\r\n" + HOLD;
     EXPECT_EQ(c.screen_until(shown), shown) << "the hold text again";
     press_key_and_expect_the_end(c, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(fg, resumed_in_the_background,
-                         testing::Values(foreground_case{"continued", true},
-                                         foreground_case{"given_the_terminal", false}),
-                         case_name<foreground_case>);
+INSTANTIATE_TEST_SUITE_P(bg, resumed_in_the_background,
+                         testing::Values(background_case{"then_fg", false},
+                                         background_case{"then_the_shell_exits", true}),
+                         case_name<background_case>);
 
 // Ctrl+S pauses the output, so the results wait to be written; Ctrl+C still ends the program at
 // once, by its signal, with the terminal as found.
@@ -1214,6 +1234,16 @@ INSTANTIATE_TEST_SUITE_P(
         split_keys{"paste_beginning_with_its_end", {"\x1b[200~[201~", "echo LEAK\r\x1b[201~"}, 400},
         // Escape alone: what comes a moment later is no escape sequence, and still no command.
         split_keys{"escape_then_a_line", {"\x1b", "echo LEAK\r"}, 150},
+        // A paste that starts anywhere after the key is followed to its end mark: Ctrl+C in it
+        // is paste, and so is what comes after a pause inside it.
+        split_keys{"key_then_paste_with_ctrl_c", {"x\x1b[200~echo \x03one\r", "\x1b[201~"}, 50},
+        split_keys{"second_paste_with_ctrl_c",
+                   {"\x1b[200~one\x1b[201~", "\x1b[200~\x03"
+                                             "echo LEAK\r\x1b[201~"},
+                   50},
+        split_keys{"second_paste_pausing",
+                   {"\x1b[200~one\x1b[201~\x1b[200~echo", " LEAK\r\x1b[201~"},
+                   300},
         // tmux passes an end mark inside the buffer through; the rest of the paste still comes.
         split_keys{"inner_end_mark_then_more",
                    paste_in_pieces("abc\x1b[201~", repeated("x", 34) + "\r", 1, "echo LEAK\r"),
@@ -1345,7 +1375,7 @@ TEST(hold, drops_what_is_typed_while_stopped_in_the_drop)
 // program waits for a non-blocking terminal: it reads on, and holds.
 TEST(hold, leaves_a_signal_its_parent_blocked_pending)
 {
-    console c(GBK_LOCALE, {.nonblocking = true, .block_sigterm = true});
+    console c(GBK_LOCALE, {.nonblocking = true, .blocked_signal = SIGTERM});
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
     settings before = c.terminal_settings();
@@ -1357,6 +1387,55 @@ TEST(hold, leaves_a_signal_its_parent_blocked_pending)
     EXPECT_EQ(c.screen_until(HOLD), PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD);
     press_key_and_expect_the_end(c, before);
 }
+
+// Whether `signal_number` is pending for process `pid`, as /proc/PID/status shows it (ShdPnd,
+// for the whole process, in hexadecimal with bit 0 for signal 1).
+bool pending_for(pid_t pid, int signal_number)
+{
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (status == nullptr) {
+        ADD_FAILURE() << "cannot read /proc/" << pid << "/status";
+        return false;
+    }
+    char line[256];
+    unsigned long long mask = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr &&
+           std::sscanf(line, "ShdPnd: %llx", &mask) != 1) {
+    }
+    std::fclose(status);
+    return ((mask >> (signal_number - 1)) & 1U) != 0;
+}
+
+struct parent_choice {
+    const char* name;
+    streams as_started; // SIGINT blocked or ignored by the parent
+    bool pending;       // SIGINT pending after the key
+};
+
+class left_by_the_parent : public testing::TestWithParam<parent_choice>
+{
+};
+
+// A signal that the parent blocked or ignored stays so at the hold: Ctrl+C is the terminal's
+// interrupt, no key, and the program goes on waiting, with the signal pending where it was
+// blocked, as `cat` would.
+TEST_P(left_by_the_parent, keeps_ctrl_c_from_ending_the_hold)
+{
+    const parent_choice& pc = GetParam();
+    console c(GBK_LOCALE, pc.as_started, job::foreground);
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    c.type("\x03");
+    EXPECT_TRUE(still_waits(c)) << "Ctrl+C ended the hold";
+    EXPECT_EQ(pending_for(c.job(), SIGINT), pc.pending);
+    press_key_and_expect_the_end(c, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(sigint, left_by_the_parent,
+                         testing::Values(parent_choice{"blocked", {.blocked_signal = SIGINT}, true},
+                                         parent_choice{
+                                             "ignored", {.ignored_signal = SIGINT}, false}),
+                         case_name<parent_choice>);
 
 struct left_terminal {
     const char* name;

@@ -103,7 +103,8 @@ struct streams {
     bool in_dev_tty = false;           // stdin opened as /dev/tty: < /dev/tty
     bool out_dev_tty = false;          // stdout opened as /dev/tty: > /dev/tty
     const char* around = nullptr;      // a /bin/sh script that runs the program as "$@"
-    bool block_sigterm = false;        // started with SIGTERM blocked, as a parent may leave it
+    int blocked_signal = 0;            // started with this signal blocked, as a parent may leave it
+    int ignored_signal = 0;            // started with this signal ignored
 };
 
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
@@ -196,11 +197,14 @@ class console
             if (redirected.ignore_sigpipe) {
                 signal(SIGPIPE, SIG_IGN);
             }
-            if (redirected.block_sigterm) {
-                sigset_t term;
-                sigemptyset(&term);
-                sigaddset(&term, SIGTERM);
-                sigprocmask(SIG_BLOCK, &term, nullptr);
+            if (redirected.blocked_signal != 0) {
+                sigset_t blocked;
+                sigemptyset(&blocked);
+                sigaddset(&blocked, redirected.blocked_signal);
+                sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            }
+            if (redirected.ignored_signal != 0) {
+                signal(redirected.ignored_signal, SIG_IGN);
             }
             // No core files from the ending signals that dump one, nor from an emulator.
             rlimit no_core{0, 0};
@@ -279,6 +283,8 @@ class console
             send_to_job(SIGKILL);
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
+        } else if (hung_up_ && !job_ended_) {
+            send_to_job(SIGKILL);
         }
         close(terminal_);
         close(master_);
@@ -408,6 +414,29 @@ class console
         if (job_ > 0) {
             kill(job_, signal_number);
         }
+    }
+
+    // As when the shell exits and its terminal goes: the session leader ends, and the terminal's
+    // master is closed. The job is then orphaned.
+    void hang_up()
+    {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            ended_ = waitpid(pid_, &status_, 0) == pid_;
+        }
+        hung_up_ = true;
+        close(master_);
+        master_ = -1;
+    }
+
+    // The job's exit status once it has ended, or -1 when it has not within PATIENCE; for a job
+    // whose shell is gone, in a test that is a subreaper.
+    int job_end_status()
+    {
+        int status = -1;
+        job_ended_ =
+            job_ > 0 && comes_true([&] { return waitpid(job_, &status, WNOHANG) == job_; });
+        return job_ended_ ? status : -1;
     }
 
     // The program's own process, when it runs as a job.
@@ -574,6 +603,8 @@ class console
     int master_ = -1;
     int terminal_ = -1;
     bool ended_ = false;
+    bool hung_up_ = false;
+    bool job_ended_ = false;
     int status_ = 0;
     std::string screen_;
 };

@@ -10,11 +10,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#if defined(TIOCGDEV)
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 namespace
 {
+
+// The device of the terminal behind `fd`, also where it was opened as /dev/tty, a device of its
+// own, where the system can tell.
+dev_t terminal_device(int fd, const struct stat& st)
+{
+#if defined(TIOCGDEV)
+    // Linux's tty_ioctl(4): the terminal's own device, encoded as the kernel's new_encode_dev.
+    unsigned int encoded = 0;
+    if (ioctl(fd, TIOCGDEV, &encoded) == 0) {
+        return makedev((encoded & 0xfff00U) >> 8, (encoded & 0xffU) | ((encoded >> 12) & 0xfff00U));
+    }
+#endif
+    static_cast<void>(fd);
+    return st.st_rdev;
+}
 
 // The hold text and the paste switches belong only on the terminal that the key comes from.
 // /dev/tty is a device of its own that stands for our controlling terminal, so two streams that
@@ -28,7 +47,8 @@ bool same_terminal(int in, int out)
         return false;
     }
     // tcgetpgrp answers only on our controlling terminal, and through /dev/tty.
-    return a.st_rdev == b.st_rdev || (tcgetpgrp(in) != -1 && tcgetpgrp(out) != -1);
+    return terminal_device(in, a) == terminal_device(out, b) ||
+           (tcgetpgrp(in) != -1 && tcgetpgrp(out) != -1);
 }
 
 // A dumb terminal would show the switch as text.
@@ -75,14 +95,14 @@ void hold_console()
     }
     key_input from;
     if (!key_here) {
-        drop_what_is_typed(from);
+        drop_what_follows(from);
         end_key_session();
         return;
     }
     // Shown only once a key can be taken, so no key is echoed or lost.
     show_hold_text();
     if (from.wait_for_key(show_hold_text_again)) {
-        drop_what_follows_the_key(from);
+        drop_what_follows(from);
     }
     end_key_session();
     std::fputs("\n", stdout);

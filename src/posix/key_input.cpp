@@ -12,13 +12,12 @@ namespace
 {
 
 // Typed keys and the parts of one paste come closer together than this: what follows the key is
-// dropped until this much quiet, a paste however long, and a key held down until it is let go.
+// dropped until this much quiet, a paste however long, and the repeats of a key held down that
+// come within it.
 constexpr int QUIET_MS = 100;
 // A bracketed paste is waited for to its end mark, however it pauses; nothing is dropped for longer
 // than this in all.
 constexpr double MOST_SECONDS = 60.0;
-// How often a job resumed in the background looks whether it is in the foreground again.
-constexpr int BACKGROUND_LOOK_MS = 200;
 
 constexpr unsigned char PASTE_START[] = {0x1b, '[', '2', '0', '0', '~'};
 constexpr unsigned char PASTE_END[] = {0x1b, '[', '2', '0', '1', '~'};
@@ -30,27 +29,23 @@ double seconds_now()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// A byte outside a bracketed paste: the terminal's interrupt or quit key ends us by its signal,
-// as it would have without key mode.
-int next_outside_paste(key_input& from, double until)
+// How much of `mark` the bytes so far end with, once `c` follows the `matched` first bytes. Both
+// marks begin with their only Escape, so a mismatch starts again at `c`.
+template <std::size_t N>
+std::size_t matched_after(const unsigned char (&mark)[N], std::size_t matched, int c)
 {
-    int c = from.next_before(until);
-    if (c >= 0) {
-        if (int signal_number = signal_of_key(static_cast<unsigned char>(c))) {
-            end_by_key(signal_number);
-        }
-    }
-    return c;
+    return c == mark[matched] ? matched + 1 : c == mark[0] ? 1 : 0;
 }
 
-bool starts_paste(key_input& from)
+// Whether `c` is the terminal's interrupt or quit key, which then acts as the terminal would have
+// made it act; when it returns, whoever started us ignored or blocked that signal.
+bool is_signal_key(int c)
 {
-    for (unsigned char want : PASTE_START) {
-        if (next_outside_paste(from, seconds_now() + QUIET_MS / 1000.0) != want) {
-            return false;
-        }
+    int signal_number = signal_of_key(static_cast<unsigned char>(c));
+    if (signal_number != 0) {
+        signal_by_key(signal_number);
     }
-    return true;
+    return signal_number != 0;
 }
 
 // To the end mark, however the paste pauses, or until `until`. Every byte before it is paste.
@@ -62,17 +57,7 @@ void wait_for_paste_end(key_input& from, double until)
         if (c < 0) {
             return;
         }
-        matched = c == PASTE_END[matched] ? matched + 1 : c == PASTE_END[0] ? 1 : 0;
-    }
-}
-
-void drop_until_quiet(key_input& from, double until)
-{
-    for (;;) {
-        double quiet = seconds_now() + QUIET_MS / 1000.0;
-        if (next_outside_paste(from, quiet < until ? quiet : until) < 0) {
-            return;
-        }
+        matched = matched_after(PASTE_END, matched, c);
     }
 }
 
@@ -86,8 +71,8 @@ bool key_input::read_some()
         length_ = static_cast<std::size_t>(n);
         return true;
     }
-    // In the background, after a stop and `bg`, the read fails with SIGTTIN held off: that is no
-    // end. The key is waited for once we are in the foreground again.
+    // In the background the read fails, SIGTTIN being held off: that is no end. The hold then
+    // stops as any reader would.
     if (n < 0 && errno == EIO && !may_set_terminal()) {
         return false;
     }
@@ -101,20 +86,30 @@ bool key_input::read_some()
 bool key_input::wait_for_key(void (*on_continue)())
 {
     while (!ended_) {
+        if (at_ < length_) {
+            // An interrupt or quit key whose signal we go on after is the terminal's, no key.
+            if (!is_signal_key(bytes_[at_])) {
+                return true;
+            }
+            ++at_;
+            continue;
+        }
         if (!may_set_terminal()) {
-            // Resumed in the background: the terminal and what is typed are the shell's. bash's
-            // `fg` gives a running job the terminal with no continue, so we look now and then.
-            if (wait_for_signal(BACKGROUND_LOOK_MS) == wait_result::continued ||
-                take_key_mode_again()) {
+            // Resumed in the background: stopped as any reader of the terminal is, until `fg`.
+            // Where no stop can come, no key can either.
+            if (!stop_for_terminal_input()) {
+                return false;
+            }
+            // What came with the continue is acted on first: the hang-up of a shell that is gone
+            // (the kernel's for an orphaned group that has a stopped process) ends us.
+            if (wait_for_stdin(0) == wait_result::continued) {
                 on_continue();
             }
             continue;
         }
         wait_result waited = wait_for_stdin(-1);
         if (waited == wait_result::readable) {
-            if (read_some()) {
-                return true;
-            }
+            read_some();
         } else if (waited == wait_result::continued) {
             on_continue();
         } else if (waited != wait_result::interrupted) {
@@ -148,18 +143,30 @@ int key_input::next_before(double until)
     return bytes_[at_++];
 }
 
-void drop_what_follows_the_key(key_input& from)
+void drop_what_follows(key_input& from)
 {
     double until = seconds_now() + MOST_SECONDS;
-    if (starts_paste(from)) {
-        // A paste may carry an end mark of its own: what still comes after the mark is dropped
-        // too, until it is quiet.
-        wait_for_paste_end(from, until);
+    // How much of a paste's start mark has come: a paste that starts anywhere here is followed to
+    // its end mark, and the interrupt and quit keys inside it are pasted text.
+    std::size_t matched = 0;
+    for (;;) {
+        double quiet = seconds_now() + QUIET_MS / 1000.0;
+        int c = from.next_before(quiet < until ? quiet : until);
+        if (c < 0 && matched == 0) {
+            return;
+        }
+        if (c < 0) {
+            // An Escape, alone or with a mark's first bytes, waits one moment more: over a slow
+            // link the rest of its sequence comes later.
+            matched = 0;
+            continue;
+        }
+        matched = matched_after(PASTE_START, matched, c);
+        if (matched == sizeof PASTE_START) {
+            wait_for_paste_end(from, until);
+            matched = 0;
+        } else if (matched == 0) {
+            static_cast<void>(is_signal_key(c));
+        }
     }
-    drop_until_quiet(from, until);
-}
-
-void drop_what_is_typed(key_input& from)
-{
-    drop_until_quiet(from, seconds_now() + MOST_SECONDS);
 }

@@ -7,7 +7,7 @@ class key_input
 {
   public:
     // Waits for the key, however long; `on_continue` runs each time a continue took key mode
-    // again. False at the end of input.
+    // again. False at the end of input, and where no key can come.
     bool wait_for_key(void (*on_continue)());
 
     // The next byte before `until` (seconds on the monotonic clock), or -1 once it has passed and
@@ -23,9 +23,7 @@ class key_input
     bool ended_ = false;
 };
 
-// Drops what follows the key: the rest of an escape sequence or of a paste, so that none of it
-// reaches whatever reads the terminal next.
-void drop_what_follows_the_key(key_input& from);
-
-// Drops what is being typed or pasted, once it has been quiet for a moment.
-void drop_what_is_typed(key_input& from);
+// Drops what follows the key, or what is being typed or pasted, once it has been quiet for a
+// moment: the rest of an escape sequence or of a paste, so that none of it reaches whatever reads
+// the terminal next.
+void drop_what_follows(key_input& from);

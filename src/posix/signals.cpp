@@ -53,6 +53,8 @@ int caught_numbers[MOST_CAUGHT];
 bool ignored_by_parent[MOST_CAUGHT];
 std::size_t caught_count = 0;
 sigset_t caught;
+// The mask that whoever started us left: a signal blocked there stays blocked.
+sigset_t blocked_by_parent;
 
 sigset_t mask_before_deferring;
 bool deferring = false;
@@ -73,6 +75,7 @@ void collect_caught_signals()
         return;
     }
     sigemptyset(&caught);
+    sigprocmask(SIG_BLOCK, nullptr, &blocked_by_parent);
     for (int signal_number : ENDING) {
         add_caught(signal_number);
     }
@@ -116,10 +119,25 @@ void mask_one(int how, int signal_number)
     sigprocmask(how, &only_this, nullptr);
 }
 
+bool blocked_from_the_start(int signal_number)
+{
+    return sigismember(&blocked_by_parent, signal_number) == 1;
+}
+
+// Sends the signal to us, or with `whole_group` to every process of our group, as the terminal's
+// own keys do.
+void send_signal(int signal_number, bool whole_group)
+{
+    if (whole_group) {
+        kill(0, signal_number);
+    } else {
+        raise(signal_number);
+    }
+}
+
 // Raises the signal again with its default action, which ends or stops the process; with
-// `whole_group`, for every process of our group, as the terminal's own keys do. Raised while still
-// blocked, then let in: copies that were already pending make one stop with it, not a second one
-// after the continue.
+// `whole_group`, for every process of our group. Raised while still blocked, then let in: copies
+// that were already pending make one stop with it, not a second one after the continue.
 void raise_by_default(int signal_number, bool whole_group = false)
 {
     struct sigaction by_default = {};
@@ -127,11 +145,7 @@ void raise_by_default(int signal_number, bool whole_group = false)
     sigemptyset(&by_default.sa_mask);
     sigaction(signal_number, &by_default, nullptr);
     mask_one(SIG_BLOCK, signal_number);
-    if (whole_group) {
-        kill(0, signal_number);
-    } else {
-        raise(signal_number);
-    }
+    send_signal(signal_number, whole_group);
     mask_one(SIG_UNBLOCK, signal_number);
 }
 
@@ -181,14 +195,20 @@ void note_arrival(int signal_number)
     }
 }
 
-void stop_for_the_shell(int signal_number)
+// Gives the terminal back and stops; true once continued. The kernel discards a stop in a group
+// that no shell watches (an orphaned one, such as a session leader's under `xterm -e`): no SIGCONT
+// follows then. A stop discards a pending SIGCONT (POSIX, signal.h), so one pending now came after.
+bool stopped_and_continued(int signal_number)
 {
     give_back_for_stop();
     stop_by_default(signal_number);
-    // The kernel discards a stop in a group that no shell watches, such as a session leader's
-    // under `xterm -e`: no SIGCONT follows (it would be pending here, held off), so we go on.
     sigset_t pending;
-    if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) != 1) {
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+void stop_for_the_shell(int signal_number)
+{
+    if (!stopped_and_continued(signal_number)) {
         take_key_mode_again();
     }
 }
@@ -268,12 +288,29 @@ void end_by_signal(int signal_number)
     }
 }
 
-void end_by_key(int signal_number)
+void signal_by_key(int signal_number)
 {
-    if (!ignored_from_the_start(signal_number)) {
-        // A shell or make that waits for us ends only when it gets the signal itself.
-        bool whole_group = in_terminal_foreground();
+    // A shell or make that waits for us ends only when it gets the signal itself.
+    bool whole_group = in_terminal_foreground();
+    if (ignored_from_the_start(signal_number)) {
+        if (whole_group) {
+            kill(0, signal_number);
+        }
+    } else if (blocked_from_the_start(signal_number)) {
+        // Pending from now on, as for any reader of the terminal: the wait's mask keeps it so.
+        send_signal(signal_number, whole_group);
+    } else {
         give_back_for_ending();
         raise_by_default(signal_number, whole_group);
     }
+}
+
+bool stop_for_terminal_input()
+{
+    // A reader that ignores or blocks SIGTTIN gets EIO instead (POSIX, General Terminal Interface,
+    // "Terminal Access Control").
+    if (ignored_from_the_start(SIGTTIN) || blocked_from_the_start(SIGTTIN)) {
+        return false;
+    }
+    return stopped_and_continued(SIGTTIN);
 }

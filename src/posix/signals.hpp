@@ -25,6 +25,14 @@ bool act_on_arrived_signals();
 // Gives the terminal back and ends us by `signal_number`, unless whoever started us ignored it.
 void end_by_signal(int signal_number);
 
-// For the interrupt or quit key read in key mode: as end_by_signal, but for the terminal's whole
-// foreground process group when we are in it, as the terminal would have signalled it.
-void end_by_key(int signal_number);
+// For the interrupt or quit key read in key mode, as the terminal would have taken it: the
+// signal for the terminal's whole foreground process group when we are in it, else for us. We end
+// by it, with the terminal given back, unless whoever started us ignored or blocked it: then it
+// stays so, and this returns.
+void signal_by_key(int signal_number);
+
+// In the background at the hold, as any reader of the terminal: gives the terminal back and stops
+// by SIGTTIN; true once continued. False where no stop can come, as a reader would fail there:
+// SIGTTIN ignored or blocked by whoever started us, or the stop discarded by the kernel in an
+// orphaned group, whose shell is gone.
+bool stop_for_terminal_input();

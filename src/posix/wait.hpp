@@ -7,7 +7,3 @@ enum class wait_result { readable, timed_out, interrupted, continued, failed };
 // signals held off outside waits land only here, so none slips between a check and the wait, and
 // what they ask for is done here, outside any handler.
 wait_result wait_for_stdin(int ms);
-
-// Waits for a signal alone, at most `ms` milliseconds, and does what it asks for, as
-// wait_for_stdin does: for a time when stdin is not ours to read.
-wait_result wait_for_signal(int ms);
