@@ -413,6 +413,10 @@ class own_session : public testing::TestWithParam<session_case>
 TEST_P(own_session, leaves_the_terminal_as_found)
 {
     const session_case& sc = GetParam();
+    if (sc.in_dev_tty && *EMULATOR != '\0') {
+        // It answers ENOSYS, so the program cannot tell which terminal /dev/tty was.
+        GTEST_SKIP() << "qemu-user passes no TIOCGDEV";
+    }
     pipe_ends out;
     console c(GBK_LOCALE, {.out = sc.holds ? -1 : out.write_end, .in_dev_tty = sc.in_dev_tty},
               job::own_session);
@@ -676,8 +680,10 @@ INSTANTIATE_TEST_SUITE_P(
         locale_case{"missing_zh_cn_utf8", {nullptr, nullptr, "zh_CN.utf8"}, true},
         locale_case{"lc_ctype_over_lang", {nullptr, "en_US.UTF-8", "C"}, true},
         locale_case{"empty_lc_all_skipped", {"", nullptr, "de_DE.Utf-8@euro"}, true},
-        locale_case{"lc_all_over_lang", {"C", nullptr, "C.UTF-8"}, false},
-        locale_case{"lc_all_posix", {"POSIX", nullptr, nullptr}, false},
+        // The C locale is one that nobody configured, as for Python: UTF-8, however it is set.
+        locale_case{"lc_all_c_over_lang", {"C", nullptr, "C.UTF-8"}, true},
+        locale_case{"lc_all_posix_over_lang", {"POSIX", nullptr, "C.UTF-8"}, true},
+        locale_case{"lc_all_over_lang", {"zh_CN.GBK", nullptr, "C.UTF-8"}, false},
         locale_case{"gbk", {nullptr, nullptr, "zh_CN.GBK"}, false},
         locale_case{"gb18030", {"zh_CN.GB18030", nullptr, nullptr}, false},
         // Nobody configured a locale, as in most containers: the terminal is taken as UTF-8.
@@ -768,7 +774,8 @@ INSTANTIATE_TEST_SUITE_P(
     words, gbk_terminal_word,
     testing::Values(
         // OSC 2 (set the title) in C1 form, as an 8-bit xterm would obey it.
-        gbk_word_case{"c1_in_the_c_locale", GBK_LOCALE,
+        gbk_word_case{"c1_in_latin9",
+                      {nullptr, nullptr, "en_GB.ISO-8859-15"},
                       "\x9d"
                       "2;PWNED\x9c",
                       "?2;PWNED?"},
@@ -790,10 +797,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "?a"}),
     case_name<gbk_word_case>);
 
-TEST(terminal_form, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
+class utf8_terminal : public testing::TestWithParam<locale_case>
+{
+};
+
+TEST_P(utf8_terminal, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
 {
     pipe_ends err;
-    console c(UTF8_LOCALE, {.err = err.write_end});
+    console c(GetParam().env, {.err = err.write_end});
     ASSERT_TRUE(c.started());
     err.close_write();
     c.screen_until(UTF8_PROMPT + "\r\n");
@@ -805,6 +816,11 @@ TEST(terminal_form, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
                                       "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
                                       "\xD5\xFB\xCA\xFD:\xB0\xCB\xCA\xAE\xCE\xE5\xB7\xD6\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(locales, utf8_terminal,
+                         testing::Values(locale_case{"c_utf8", UTF8_LOCALE, true},
+                                         locale_case{"lc_all_c", {"C", nullptr, "C.UTF-8"}, true}),
+                         case_name<locale_case>);
 
 TEST(terminal_form, shows_a_gbk_word_from_a_file_as_chinese)
 {
@@ -909,14 +925,17 @@ class resumed_in_the_background : public testing::TestWithParam<background_case>
 
 TEST_P(resumed_in_the_background, is_stopped_as_a_reader_until_fg)
 {
-#if defined(PR_SET_CHILD_SUBREAPER)
-    // The job outlives the shell that started it: its end comes back here, not to init.
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-#else
     if (GetParam().shell_gone) {
-        GTEST_SKIP() << "no subreaper here to see an orphaned job end";
-    }
+        // The job outlives the shell that started it: its end comes back here, not to init.
+#if defined(PR_SET_CHILD_SUBREAPER)
+        if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+            GTEST_SKIP() << "cannot be a subreaper (" << std::strerror(errno)
+                         << "; qemu-user has no such prctl), to see an orphaned job end";
+        }
+#else
+        GTEST_SKIP() << "no subreaper here, to see an orphaned job end";
 #endif
+    }
     console c(GBK_LOCALE, {}, job::foreground);
     settings before;
     ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
