@@ -168,13 +168,13 @@ std::optional<encoding> encoding_of_codeset(const char* codeset, std::size_t len
 std::optional<encoding> encoding_named_by(const char* lc_all, const char* lc_ctype,
                                           const char* lang)
 {
-    const char* all = set_or_null(lc_all);
-    const char* name = all != nullptr ? all : set_or_null(lc_ctype);
+    const char* name = set_or_null(lc_all);
+    name = name != nullptr ? name : set_or_null(lc_ctype);
     name = name != nullptr ? name : set_or_null(lang);
+    // No locale, or the C locale, which is almost always one that nobody configured, not a wish
+    // for 7-bit text: today such a terminal is UTF-8 (Python's PEP 538 and PEP 540).
     if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
-        // Nobody configured a locale: today such a terminal is almost always UTF-8. An explicit
-        // LC_ALL=C asks for the plain bytes.
-        return all == nullptr ? encoding::utf8 : encoding::ascii;
+        return encoding::utf8;
     }
     return named_encoding(name);
 }

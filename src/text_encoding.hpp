@@ -13,8 +13,8 @@ enum class encoding { gbk, utf8, ascii };
 std::optional<encoding> encoding_of_codeset(const char* codeset, std::size_t length);
 
 // A terminal's encoding by the values of LC_ALL, LC_CTYPE and LANG (null when unset): the first
-// non-empty one decides. No locale configured at all counts as UTF-8, and an explicit LC_ALL=C or
-// POSIX as ASCII. None when the name does not say, such as an alias.
+// non-empty one decides. No locale configured at all, and the C or POSIX locale, count as UTF-8.
+// None when the name does not say, such as an alias.
 std::optional<encoding> encoding_named_by(const char* lc_all, const char* lc_ctype,
                                           const char* lang);
 

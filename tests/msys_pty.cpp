@@ -5,9 +5,9 @@
 // MODE: cygwin (pipes named as Cygwin names them), nat and cygwin_nat (as the runtime names the
 // pipes it gives native programs since 2021, after its source's "pty%d-to-master-nat"), cyg,
 // hex9f (hex digits 9 and f in the name), pty19, not_pty, natx and no_pty (names that are no
-// terminal's), lc_all_empty, comspec_empty, type_ahead (more typed with the line), pieces (the
-// key's bytes in pieces 30 ms apart), pieces_80ms, key_at_50ms (the key 50 ms after the hold text),
-// stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
+// terminal's), lc_all_empty, lc_all_c, comspec_empty, type_ahead (more typed with the line), pieces
+// (the key's bytes in pieces 30 ms apart), pieces_80ms, key_at_50ms (the key 50 ms after the hold
+// text), stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
 // type-ahead with the line, and no key sent), other_pty (stdout and stderr on another pty's pipe,
 // as `> /dev/pty1` gives, type-ahead with the line, and no key sent), drip (after the key, a byte
 // every 50 ms for 2 s, as a long paste comes), named_file (as to_file, in a file named as a
@@ -94,7 +94,9 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
 
-    SetEnvironmentVariableW(L"LC_ALL", mode == L"lc_all_empty" ? L"" : nullptr);
+    SetEnvironmentVariableW(L"LC_ALL", mode == L"lc_all_empty" ? L""
+                                       : mode == L"lc_all_c"   ? L"C"
+                                                               : nullptr);
     if (mode == L"comspec_empty") {
         SetEnvironmentVariableW(L"COMSPEC", L"");
     }

@@ -2,7 +2,7 @@
 # The Windows program on an MSYS2 terminal's pipes: the text in the locale's form with CR LF, the
 # hold text included, a typed word read in that form, and nothing typed left unread after the key.
 # In the UTF-8 locale also: pipes that Cygwin names, the runtime's "-nat" and "-cyg" pipes, a pty
-# number with a 9, names that are no terminal's; LC_ALL empty; COMSPEC empty; type-ahead sent with
+# number with a 9, names that are no terminal's; LC_ALL empty, or C (UTF-8 too); COMSPEC empty; type-ahead sent with
 # the line; the key's bytes in pieces, 30 and 80 ms apart, or 50 ms after the hold text; a paste that
 # keeps coming for 2 s after the key; stdout in a file (the hold text on stderr); stdout and stderr
 # in a file, or on another pty (no hold); a file named as a terminal's pipe; the key as soon as the
@@ -70,7 +70,7 @@ check key_after_results "$encoding" yes 0
 # 学 alone is D1 A7 in GBK, which is also UTF-8's form of U+0467: the locale decides, not a guess.
 check "" "$encoding" yes 0 学
 if [ "$encoding" = UTF-8 ]; then
-  for mode in cygwin cygwin_nat cyg hex9f pty19 lc_all_empty comspec_empty type_ahead pieces \
+  for mode in cygwin cygwin_nat cyg hex9f pty19 lc_all_empty lc_all_c comspec_empty type_ahead pieces \
     pieces_80ms key_at_50ms drip; do
     check $mode UTF-8 yes 0
   done

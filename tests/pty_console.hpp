@@ -63,7 +63,7 @@ struct locale_env {
 };
 
 // Every GBK expectation needs this: the test's own environment may well be UTF-8.
-constexpr locale_env GBK_LOCALE{"C", nullptr, nullptr};
+constexpr locale_env GBK_LOCALE{"zh_CN.GBK", nullptr, nullptr};
 
 // The program itself, or through the emulator of a cross build; with `around`, a /bin/sh script
 // that runs it as "$@".

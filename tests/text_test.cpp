@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         locale_rule{"lang_c", nullptr, nullptr, "C", encoding::utf8},
         locale_rule{"lc_ctype_c_before_lang", nullptr, "C", "zh_CN.GBK", encoding::utf8},
         // Asked for by name: the plain bytes.
-        locale_rule{"lc_all_c", "C", nullptr, "zh_CN.UTF-8", encoding::ascii},
-        locale_rule{"lc_all_posix", "POSIX", nullptr, nullptr, encoding::ascii},
+        locale_rule{"lc_all_c", "C", nullptr, "zh_CN.GBK", encoding::utf8},
+        locale_rule{"lc_all_posix", "POSIX", nullptr, nullptr, encoding::utf8},
         locale_rule{"utf8", nullptr, nullptr, "zh_CN.UTF-8", encoding::utf8},
         locale_rule{"utf8_lower_with_modifier", nullptr, nullptr, "en_US.utf8@euro",
                     encoding::utf8},
