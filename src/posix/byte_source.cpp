@@ -2,8 +2,8 @@
 // has no byte yet.
 #include "byte_source.hpp"
 
+#include "signals.hpp"
 #include "terminal.hpp"
-#include "wait.hpp"
 
 #include <cerrno>
 #include <termios.h>
@@ -37,8 +37,8 @@ int retry_after_end(std::FILE* in)
         }
         std::clearerr(in);
         // A signal that we go on from, a stop and continue, leaves the wait as it was.
-        wait_result waited = wait_result::interrupted;
-        while (waited == wait_result::interrupted || waited == wait_result::continued) {
+        wait_result waited = wait_result::signalled;
+        while (waited == wait_result::signalled) {
             waited = wait_for_stdin(-1);
         }
         // Readable, yet nothing to read, is a hang-up: the same end or error as a plain read.

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <sys/select.h>
+#include <unistd.h>
 
 namespace
 {
@@ -159,14 +161,6 @@ void stop_by_default(int signal_number)
     sigaction(signal_number, &ours, nullptr);
 }
 
-// The terminal as found, with nothing typed left over, then the signal's own end. The handler
-// while the scores are read, and the end of an ending signal or key at the hold.
-void give_back_and_end(int signal_number)
-{
-    give_back_for_ending();
-    raise_by_default(signal_number);
-}
-
 // Whoever started us ignored it: it stays ignored.
 bool ignored_from_the_start(int signal_number)
 {
@@ -174,17 +168,25 @@ bool ignored_from_the_start(int signal_number)
     return i < caught_count && ignored_by_parent[i];
 }
 
+// The handler for an ending signal while the scores are read: the terminal as found, with nothing
+// typed left over, then the signal's own end.
+void restore_and_end(int signal_number)
+{
+    restore_for_the_end();
+    raise_by_default(signal_number);
+}
+
 // While the scores are read: what was typed goes, as the kernel drops it on Ctrl+Z, so that a
 // half-typed line never reaches the shell.
 void on_stop_while_reading(int signal_number)
 {
     int saved_errno = errno;
-    drop_typed_input();
+    flush_unread_input();
     stop_by_default(signal_number);
     errno = saved_errno;
 }
 
-// At the hold a handler only notes what came; the wait that it interrupted acts on it.
+// At the hold a handler only notes what came; next_arrived hands it on.
 volatile std::sig_atomic_t arrived[MOST_CAUGHT];
 
 void note_arrival(int signal_number)
@@ -192,24 +194,6 @@ void note_arrival(int signal_number)
     std::size_t i = position_of(signal_number);
     if (i < caught_count) {
         arrived[i] = 1;
-    }
-}
-
-// Gives the terminal back and stops; true once continued. The kernel discards a stop in a group
-// that no shell watches (an orphaned one, such as a session leader's under `xterm -e`): no SIGCONT
-// follows then. A stop discards a pending SIGCONT (POSIX, signal.h), so one pending now came after.
-bool stopped_and_continued(int signal_number)
-{
-    give_back_for_stop();
-    stop_by_default(signal_number);
-    sigset_t pending;
-    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
-}
-
-void stop_for_the_shell(int signal_number)
-{
-    if (!stopped_and_continued(signal_number)) {
-        take_key_mode_again();
     }
 }
 
@@ -229,12 +213,12 @@ void catch_each(bool at_hold)
         struct sigaction action = {};
         action.sa_mask = caught;
         if (at_hold) {
-            // No SA_RESTART: the wait ends with EINTR and acts at once.
+            // No SA_RESTART: the wait ends with EINTR, and the hold acts at once.
             action.sa_handler = note_arrival;
         } else {
             // stdio's reads go on after a stop and continue.
             action.sa_flags = SA_RESTART;
-            action.sa_handler = stopping ? on_stop_while_reading : give_back_and_end;
+            action.sa_handler = stopping ? on_stop_while_reading : restore_and_end;
         }
         sigaction(signal_number, &action, nullptr);
     }
@@ -255,43 +239,52 @@ void defer_signals_to_waits()
     catch_each(true);
 }
 
-const sigset_t* signals_while_waiting()
+wait_result wait_for_stdin(int ms)
 {
-    return deferring ? &mask_before_deferring : nullptr;
+    // A constant descriptor, which FD_SET checks as it compiles.
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    timespec limit{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    // The mask from before the hold held the caught signals off: they land only in this wait.
+    const sigset_t* mask = deferring ? &mask_before_deferring : nullptr;
+    // pselect, not poll: it lets the held-off signals in and blocks them again in one step.
+    int got =
+        pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, ms < 0 ? nullptr : &limit, mask);
+    if (got > 0 && mask != nullptr) {
+        // A ready descriptor returns at once and lets no pending signal in; a hung-up terminal is
+        // always ready, and the hang-up's SIGHUP would never land. A wait for nothing with no time
+        // lets them in (EINTR), or returns 0.
+        timespec none{0, 0};
+        got = pselect(0, nullptr, nullptr, nullptr, &none, mask) < 0 ? -1 : got;
+    }
+    if (got < 0) {
+        return errno == EINTR ? wait_result::signalled : wait_result::failed;
+    }
+    return got == 0 ? wait_result::timed_out : wait_result::readable;
 }
 
-bool act_on_arrived_signals()
+int next_arrived()
 {
-    bool continued = false;
     // Endings come first in the list, then stops, then SIGCONT.
     for (std::size_t i = 0; i < caught_count; ++i) {
-        if (arrived[i] == 0) {
-            continue;
-        }
-        arrived[i] = 0;
-        int signal_number = caught_numbers[i];
-        if (signal_number == SIGCONT) {
-            continued = take_key_mode_again() || continued;
-        } else if (is_stopping(signal_number)) {
-            stop_for_the_shell(signal_number);
-        } else {
-            end_by_signal(signal_number);
+        if (arrived[i] != 0) {
+            arrived[i] = 0;
+            return caught_numbers[i];
         }
     }
-    return continued;
+    return 0;
 }
 
-void end_by_signal(int signal_number)
+signal_kind kind_of_signal(int signal_number)
 {
-    if (!ignored_from_the_start(signal_number)) {
-        give_back_and_end(signal_number);
-    }
+    return signal_number == SIGCONT     ? signal_kind::continuing
+           : is_stopping(signal_number) ? signal_kind::stopping
+                                        : signal_kind::ending;
 }
 
-void signal_by_key(int signal_number)
+void end_by_signal(int signal_number, bool whole_group)
 {
-    // A shell or make that waits for us ends only when it gets the signal itself.
-    bool whole_group = in_terminal_foreground();
     if (ignored_from_the_start(signal_number)) {
         if (whole_group) {
             kill(0, signal_number);
@@ -300,17 +293,23 @@ void signal_by_key(int signal_number)
         // Pending from now on, as for any reader of the terminal: the wait's mask keeps it so.
         send_signal(signal_number, whole_group);
     } else {
-        give_back_for_ending();
+        restore_for_the_end();
         raise_by_default(signal_number, whole_group);
     }
 }
 
-bool stop_for_terminal_input()
+bool stop_by_signal(int signal_number)
 {
-    // A reader that ignores or blocks SIGTTIN gets EIO instead (POSIX, General Terminal Interface,
-    // "Terminal Access Control").
-    if (ignored_from_the_start(SIGTTIN) || blocked_from_the_start(SIGTTIN)) {
+    // A reader that ignores or blocks SIGTTIN gets EIO instead of a stop (POSIX, General Terminal
+    // Interface, "Terminal Access Control").
+    if (ignored_from_the_start(signal_number) || blocked_from_the_start(signal_number)) {
         return false;
     }
-    return stopped_and_continued(SIGTTIN);
+    hand_back_while_stopped();
+    stop_by_default(signal_number);
+    // The kernel discards a stop in a group that no shell watches (an orphaned one, such as a
+    // session leader's under `xterm -e`): no SIGCONT follows then. A stop discards a pending
+    // SIGCONT (POSIX, signal.h), so one pending now came after it.
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }

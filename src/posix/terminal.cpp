@@ -9,8 +9,9 @@
 namespace
 {
 
-bool is_terminal = false;
-termios found;
+// 0 until looked at, then 1 for a terminal and 2 for anything else; looking twice is harmless.
+volatile std::sig_atomic_t stdin_kind = 0;
+termios settings_as_found;
 termios key_mode;
 bool paste_switches_on = false;
 volatile std::sig_atomic_t in_session = 0;
@@ -59,7 +60,7 @@ void set_as_found(int when)
     if (paste_switches_on) {
         write_all(PASTE_OFF, sizeof PASTE_OFF - 1);
     }
-    tcsetattr(STDIN_FILENO, when, &found);
+    tcsetattr(STDIN_FILENO, when, &settings_as_found);
 }
 
 void disable(cc_t& c)
@@ -69,15 +70,14 @@ void disable(cc_t& c)
 
 } // namespace
 
-bool check_stdin_terminal()
-{
-    is_terminal = isatty(STDIN_FILENO) != 0;
-    return is_terminal;
-}
-
 bool stdin_is_terminal()
 {
-    return is_terminal;
+    if (stdin_kind == 0) {
+        int saved_errno = errno;
+        stdin_kind = isatty(STDIN_FILENO) != 0 ? 1 : 2;
+        errno = saved_errno;
+    }
+    return stdin_kind == 1;
 }
 
 // The terminal's foreground process group, or -1 with why in `error`; errno stays as it was, for
@@ -93,7 +93,7 @@ pid_t foreground_group(int& error)
 
 bool may_set_terminal()
 {
-    if (!is_terminal) {
+    if (!stdin_is_terminal()) {
         return false;
     }
     int error = 0;
@@ -104,10 +104,10 @@ bool may_set_terminal()
 bool in_terminal_foreground()
 {
     int error = 0;
-    return is_terminal && foreground_group(error) == getpgrp();
+    return stdin_is_terminal() && foreground_group(error) == getpgrp();
 }
 
-void drop_typed_input()
+void flush_unread_input()
 {
     if (may_set_terminal()) {
         tcflush(STDIN_FILENO, TCIFLUSH);
@@ -116,10 +116,10 @@ void drop_typed_input()
 
 bool begin_key_session(bool paste_switches)
 {
-    if (!may_set_terminal() || tcgetattr(STDIN_FILENO, &found) != 0) {
+    if (!may_set_terminal() || tcgetattr(STDIN_FILENO, &settings_as_found) != 0) {
         return false;
     }
-    key_mode = found;
+    key_mode = settings_as_found;
     // No ISIG: Ctrl+C inside a paste is paste, and outside one we raise its signal ourselves,
     // also where we are not in the terminal's session. No IEXTEN: BSD keeps Ctrl+V's literal
     // next and Ctrl+O's discard working in non-canonical mode with it.
@@ -164,14 +164,13 @@ void end_key_session()
     }
 }
 
-bool give_back_for_stop()
+void hand_back_while_stopped()
 {
     if (in_session == 0 || handed_back != 0 || !may_set_terminal()) {
-        return false;
+        return;
     }
     set_as_found(TCSANOW);
     handed_back = 1;
-    return true;
 }
 
 bool take_key_mode_again()
@@ -193,19 +192,19 @@ bool take_key_mode_again()
 
 int signal_of_key(unsigned char c)
 {
-    if ((found.c_lflag & ISIG) == 0) {
+    if ((settings_as_found.c_lflag & ISIG) == 0) {
         return 0;
     }
-    if (found.c_cc[VINTR] != _POSIX_VDISABLE && c == found.c_cc[VINTR]) {
+    if (settings_as_found.c_cc[VINTR] != _POSIX_VDISABLE && c == settings_as_found.c_cc[VINTR]) {
         return SIGINT;
     }
-    if (found.c_cc[VQUIT] != _POSIX_VDISABLE && c == found.c_cc[VQUIT]) {
+    if (settings_as_found.c_cc[VQUIT] != _POSIX_VDISABLE && c == settings_as_found.c_cc[VQUIT]) {
         return SIGQUIT;
     }
     return 0;
 }
 
-void give_back_for_ending()
+void restore_for_the_end()
 {
     if (!may_set_terminal()) {
         return;
