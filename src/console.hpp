@@ -3,7 +3,7 @@
 // The writer of the program's text; each platform has its own.
 
 #include "messages.hpp"
-#include "word.hpp"
+#include "score_reader.hpp"
 
 #include <cstdint>
 #include <cstdio>

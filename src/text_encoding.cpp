@@ -1,7 +1,6 @@
 #include "text_encoding.hpp"
 
-#include "gbk.hpp"
-#include "installed_locale.hpp"
+#include "charset.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -186,8 +185,9 @@ encoding terminal_encoding()
         known =
             encoding_named_by(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
     }
-    if (!known) {
-        known = installed_locale_encoding();
+    char codeset[64];
+    if (!known && installed_codeset(codeset, sizeof codeset)) {
+        known = encoding_of_codeset(codeset, std::strlen(codeset));
     }
     if (!known) {
         known = encoding::ascii;

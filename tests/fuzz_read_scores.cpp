@@ -1,8 +1,8 @@
 // libFuzzer target: the program's reader on arbitrary bytes, checked against a plain reference
 // built on strtoll.
 #include "score_reader.hpp"
-#include "shown_word.hpp"
 #include "sort_ascending.hpp"
+#include "text_render.hpp"
 #include "unicode_database.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Every GBK pair as the program's own GBK code reads it, in gbk_table's form; a pair that does not
 // come back from its character is marked "not back".
-#include "gbk.hpp"
+#include "charset.hpp"
 
 #include <cstdio>
 

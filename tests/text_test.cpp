@@ -1,9 +1,9 @@
 // The two forms of every text, and how an offending word is shown in each.
 #include "char_tables.hpp"
-#include "gbk.hpp"
+#include "charset.hpp"
 #include "messages.hpp"
-#include "shown_word.hpp"
 #include "text_encoding.hpp"
+#include "text_render.hpp"
 #include "unicode_database.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "messages.hpp"
-#include "word.hpp"
+#include "score_reader.hpp"
 
 #include <cstdint>
 #include <windows.h>

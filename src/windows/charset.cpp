@@ -1,5 +1,5 @@
 // GBK as Windows converts it, code page 936.
-#include "gbk.hpp"
+#include "charset.hpp"
 
 #include "utf16.hpp"
 
@@ -64,5 +64,11 @@ bool gb18030_four_char(const unsigned char* four, char32_t* point)
         *point = joined_pair(out[0], out[1]);
         return true;
     }
+    return false;
+}
+
+// An MSYS2 or Cygwin terminal names its encoding only by the locale variables.
+bool installed_codeset(char*, std::size_t)
+{
     return false;
 }

@@ -1,8 +1,11 @@
 // GBK through the C library's iconv(3), opened on first use: only a bad word past ASCII needs it.
-#include "gbk.hpp"
+// The installed locale's character set through nl_langinfo(3).
+#include "charset.hpp"
 
-#include <cstddef>
+#include <clocale>
+#include <cstring>
 #include <iconv.h>
+#include <langinfo.h>
 
 namespace
 {
@@ -96,4 +99,21 @@ bool gb18030_four_char(const unsigned char* four, char32_t* point)
 {
     constinit static lazy_converter from_gb18030("UTF-32BE", "GB18030");
     return one_point(from_gb18030.get(), four, 4, point);
+}
+
+// Locale data is loaded only here, for a terminal whose locale's name does not say, and the
+// process is left in the "C" locale.
+bool installed_codeset(char* out, std::size_t size)
+{
+    bool known = false;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const char* codeset = nl_langinfo(CODESET);
+        std::size_t length = std::strlen(codeset);
+        known = length < size;
+        if (known) {
+            std::memcpy(out, codeset, length + 1);
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
+    return known;
 }
