@@ -38,6 +38,63 @@ int after_byte_order_mark(std::FILE* in, word_bytes& word)
     return c;
 }
 
+// What one word came to: a whole number, or why not.
+struct scanned {
+    read_status status; // ok, not_integer, out_of_range or read_failed
+    std::int32_t value;
+};
+
+// Reads the word that `c` goes on (after `word`'s bytes so far, which make it no number) to its
+// end, or until its outcome is settled and its shown part is complete.
+scanned scan_word(std::FILE* in, int c, word_bytes& word)
+{
+    bool begun = word.length > 0;
+    bool negative = !begun && c == '-';
+    std::uint32_t limit = negative ? NEGATIVE_LIMIT : POSITIVE_LIMIT;
+    bool signed_word = !begun && (c == '+' || c == '-');
+    bool digits = false;
+    bool not_integer = begun;
+    bool out_of_range = false;
+    std::uint32_t magnitude = 0;
+    for (; c != EOF && !is_space(c); c = next_byte(in)) {
+        if (word.length <= SHOWN_WORD_MAX) {
+            word.bytes[word.length++] = static_cast<unsigned char>(c);
+        }
+        if (signed_word && word.length == 1) {
+            continue;
+        }
+        if (!is_digit(c)) {
+            not_integer = true;
+        } else if (!not_integer && !out_of_range) {
+            digits = true;
+            auto digit = static_cast<std::uint32_t>(c - '0');
+            out_of_range = magnitude > (limit - digit) / 10U;
+            if (!out_of_range) {
+                magnitude = magnitude * 10U + digit;
+            }
+        }
+        // Settled and shown in full: the rest of the word cannot change the message.
+        if ((not_integer || out_of_range) && word.length > SHOWN_WORD_MAX) {
+            break;
+        }
+    }
+    if (c == EOF && input_failed(in)) {
+        return {read_status::read_failed, 0};
+    }
+    if (not_integer || !digits || out_of_range) {
+        // The word is shown: how to read its bytes comes from where they came from.
+        word.encoded = input_encoding(in);
+    }
+    if (not_integer || !digits) {
+        return {read_status::not_integer, 0};
+    }
+    if (out_of_range) {
+        return {read_status::out_of_range, 0};
+    }
+    return {read_status::ok, negative ? static_cast<std::int32_t>(0U - magnitude)
+                                      : static_cast<std::int32_t>(magnitude)};
+}
+
 } // namespace
 
 read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted)
@@ -52,62 +109,22 @@ read_result read_scores(std::FILE* in, std::int32_t* scores, std::int32_t wanted
         if (k == 0 && c == 0xEF) {
             c = after_byte_order_mark(in, word);
         }
-        bool begun = word.length > 0;
-        while (!begun && is_space(c)) {
-            c = next_byte(in);
-        }
-        if (!begun && c == EOF) {
-            result.status = input_failed(in) ? read_status::read_failed : read_status::ended_early;
-            return result;
-        }
-
-        bool negative = !begun && c == '-';
-        std::uint32_t limit = negative ? NEGATIVE_LIMIT : POSITIVE_LIMIT;
-        bool signed_word = !begun && (c == '+' || c == '-');
-        bool digits = false;
-        bool not_integer = begun;
-        bool out_of_range = false;
-        std::uint32_t magnitude = 0;
-        for (; c != EOF && !is_space(c); c = next_byte(in)) {
-            if (word.length <= SHOWN_WORD_MAX) {
-                word.bytes[word.length++] = static_cast<unsigned char>(c);
+        if (word.length == 0) {
+            while (is_space(c)) {
+                c = next_byte(in);
             }
-            if (signed_word && word.length == 1) {
-                continue;
-            }
-            if (!is_digit(c)) {
-                not_integer = true;
-            } else if (!not_integer && !out_of_range) {
-                digits = true;
-                auto digit = static_cast<std::uint32_t>(c - '0');
-                out_of_range = magnitude > (limit - digit) / 10U;
-                if (!out_of_range) {
-                    magnitude = magnitude * 10U + digit;
-                }
-            }
-            // Settled and shown in full: the rest of the word cannot change the message.
-            if ((not_integer || out_of_range) && word.length > SHOWN_WORD_MAX) {
-                break;
+            if (c == EOF) {
+                result.status =
+                    input_failed(in) ? read_status::read_failed : read_status::ended_early;
+                return result;
             }
         }
-        if (c == EOF && input_failed(in)) {
-            result.status = read_status::read_failed;
+        scanned s = scan_word(in, c, word);
+        if (s.status != read_status::ok) {
+            result.status = s.status;
             return result;
         }
-        if (not_integer || !digits || out_of_range) {
-            // The word is shown: how to read its bytes comes from where they came from.
-            word.encoded = input_encoding(in);
-        }
-        if (not_integer || !digits) {
-            result.status = read_status::not_integer;
-            return result;
-        }
-        if (out_of_range) {
-            result.status = read_status::out_of_range;
-            return result;
-        }
-        scores[k] = negative ? static_cast<std::int32_t>(0U - magnitude)
-                             : static_cast<std::int32_t>(magnitude);
+        scores[k] = s.value;
     }
     result.count = wanted;
     result.word.length = 0;
