@@ -1,5 +1,7 @@
 # Run by cpack, before and after it builds the .deb, so that the umask decides no mode in it:
-# the staged folders become 0755, and the three members of the ar archive 0644.
+# the staged folders become 0755, and the three members of the ar archive 0644, as dpkg-deb
+# writes them. CPack takes both from the umask, which tests/check_reproducible.sh varies between
+# its two builds.
 if(NOT DEFINED CPACK_PACKAGE_FILES)
   file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_DIRECTORY}/*")
   foreach(path IN LISTS staged)

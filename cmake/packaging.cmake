@@ -224,7 +224,8 @@ endif()
 set(SCORE_REPORT_MAINTAINER "score_report maintainers <maintainer@example.invalid>"
   CACHE STRING "Maintainer of the Debian package: whoever publishes it sets this")
 set(CPACK_PACKAGE_NAME score_report)
-# All of project(VERSION), not CPack's default of its first three parts.
+# All of project(VERSION), not CPack's default, MAJOR.MINOR.PATCH (CPack's documentation of
+# CPACK_PACKAGE_VERSION).
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the score_report authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "lowest and highest of one student's four course scores")
@@ -272,8 +273,9 @@ else()
   endif()
 endif()
 if(WIN32)
-  # CMake before 4.3 gives each zip entry the builder's uid and gid, and a DOS time in the zone
-  # that cpack runs in: a host program makes them 0 and UTC.
+  # CPack's zip, through libarchive, gives each entry the builder's uid and gid and a DOS time in
+  # the zone that cpack runs in (seen with CMake 3.25 in `zipinfo -v`): a host program makes them
+  # 0 and UTC.
   add_custom_command(OUTPUT zip_entries
     COMMAND ${HOST_CXX} -O2 -o zip_entries ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp VERBATIM)

@@ -11,12 +11,13 @@
 namespace
 {
 
-// Each failed read's message and the number that it names: the failed score, or how many were
-// read. The formatter ignores what a message does not name.
+// Each failed read's message and the number that it names, the count of scores read plus
+// `added_to_count`: the failed score's place, or how many were read. The formatter ignores what a
+// message does not name.
 struct read_error {
     read_status status;
     const message* text;
-    std::int32_t counted_from;
+    std::int32_t added_to_count;
 };
 
 constexpr read_error READ_ERRORS[] = {
@@ -31,7 +32,7 @@ void report_read_error(const read_result& read)
     for (const read_error& e : READ_ERRORS) {
         if (e.status == read.status) {
             static_cast<void>(
-                write_message(stderr, *e.text, read.count + e.counted_from, &read.word));
+                write_message(stderr, *e.text, read.count + e.added_to_count, &read.word));
         }
     }
 }

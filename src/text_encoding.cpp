@@ -85,8 +85,8 @@ int utf8_sequence(const unsigned char* p, std::size_t available)
     return length;
 }
 
-// The first and third bytes of a GB18030 four-byte sequence.
-bool is_four_byte_high_byte(unsigned char c)
+// Whether `c` may be the first or the third byte of a GB18030 four-byte sequence.
+bool is_four_byte_first_or_third(unsigned char c)
 {
     return c >= 0x81 && c <= 0xFE;
 }
@@ -94,7 +94,7 @@ bool is_four_byte_high_byte(unsigned char c)
 // GB18030's lead, digit, byte, digit: one character even where it cannot be converted.
 decoded gb18030_four(const unsigned char* p, std::size_t available)
 {
-    if (available >= 3 && !is_four_byte_high_byte(p[2])) {
+    if (available >= 3 && !is_four_byte_first_or_third(p[2])) {
         return {0, 0};
     }
     if (available < 4) {

@@ -13,8 +13,9 @@ namespace
 const iconv_t NONE = reinterpret_cast<iconv_t>(-1);
 
 // A converter opened on first use. Without gconv modules there is none, and such characters are
-// '?'. Constant-initialised, so that a static one needs no guard, whose code would bring in
-// libstdc++'s unfortified printing.
+// '?'. Constant-initialised, so that a static one needs no guard: a guarded static brought in
+// libstdc++'s guard code and its unfortified fprintf, which the hardening test
+// (tests/check_hardening.cmake) then found.
 class lazy_converter
 {
   public:

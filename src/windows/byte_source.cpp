@@ -37,7 +37,9 @@ bool read_chunk(DWORD* count)
         failed = true;
         return false;
     }
-    // No characters: Ctrl+C, or the console gave up; either way as msvcrt takes it, the end.
+    // No characters: Ctrl+C, which processed input keeps out of the buffer (Microsoft's
+    // SetConsoleMode page, ENABLE_PROCESSED_INPUT), or the console gave up. msvcrt takes a read of
+    // nothing for the end, and so do we.
     if (got == 0) {
         return false;
     }

@@ -172,17 +172,17 @@ bool start_suspended(const wchar_t* interpreter, const wchar_t* folder, STARTUPI
 // not start.
 bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE in)
 {
-    owned_handle keys(inheritable_copy(in));
+    owned_handle pause_input(inheritable_copy(in));
     owned_handle nul(open_device(L"NUL", true));
-    if (keys.get() == nullptr || nul.get() == nullptr) {
+    if (pause_input.get() == nullptr || nul.get() == nullptr) {
         return false;
     }
     keep_standard_handles();
-    HANDLE handed[] = {keys.get(), nul.get()};
-    handle_list only(handed, sizeof handed / sizeof handed[0]);
+    HANDLE handed[] = {pause_input.get(), nul.get()};
+    handle_list inherited(handed, sizeof handed / sizeof handed[0]);
     STARTUPINFOEXW startup{};
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = keys.get();
+    startup.StartupInfo.hStdInput = pause_input.get();
     startup.StartupInfo.hStdOutput = nul.get();
     startup.StartupInfo.hStdError = nul.get();
     owned_handle job(job_ending_with_us());
@@ -196,7 +196,7 @@ bool run_interpreter(const wchar_t* interpreter, const wchar_t* folder, HANDLE i
         flags |= CREATE_NO_WINDOW;
     }
     PROCESS_INFORMATION child{};
-    if (!start_suspended(interpreter, folder, startup, only, flags, child)) {
+    if (!start_suspended(interpreter, folder, startup, inherited, flags, child)) {
         return false;
     }
     if (job.get() != nullptr) {
@@ -372,11 +372,11 @@ void hold_console()
     // cmd opens CON read-only for `< CON`, and flushing it and the pause's key mode need write
     // access.
     owned_handle console_input(open_device(console ? L"CONIN$" : nullptr, false));
-    HANDLE keys = console_input.get_or(in);
+    HANDLE key_source = console_input.get_or(in);
     // Only a key pressed at the pause counts: type-ahead and the rest of a paste go first.
-    drop_until_quiet(keys, console, 0);
+    drop_until_quiet(key_source, console, 0);
     screen.show(HOLD_TEXT);
-    run_pause(keys);
-    drop_until_quiet(keys, console, QUIET_MS);
+    run_pause(key_source);
+    drop_until_quiet(key_source, console, QUIET_MS);
     screen.show(LINE_END);
 }

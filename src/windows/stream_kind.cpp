@@ -36,8 +36,10 @@ struct terminal_name {
     std::size_t length = 0;
 };
 
-// "\msys-<16 hex digits>-pty<N>-from-master" or "-to-master", or the same with "cygwin"; since
-// 2021 the runtime adds "-nat" to the pipes it gives native programs, and has "-cyg" for its own.
+// "\msys-<16 hex digits>-pty<N>-from-master" or "-to-master", or the same with "cygwin". Since
+// Takashi Yano's patch of 23 March 2021 (cygwin-patches, winsup/cygwin/fhandler_tty.cc: "renamed
+// to pty%d-to-master-nat") the runtime adds "-nat" to the pipes it gives native programs; before
+// it, "-cyg" named its own.
 // The terminal's own part goes to `terminal`.
 bool is_terminal_pipe_name(const wchar_t* at, std::size_t length, terminal_name& terminal)
 {
