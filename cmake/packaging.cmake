@@ -133,51 +133,18 @@ else()
   if(NOT GZIP_PROGRAM)
     install(CODE "message(FATAL_ERROR \"gzip is needed for the manual page (apt-get install gzip)\")")
   endif()
-  # Each install root (DESTDIR and prefix) has lists of its own in the build folder, owned by
-  # whoever installed there: the folders that the install created, and the files it put in place.
-  # So two installs from one build folder, by root and by a user, never share a list.
-  set(install_list_id [[
-    string(REGEX REPLACE "/+$" "" install_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-    string(MD5 install_id "${install_root}")
-    string(SUBSTRING "${install_id}" 0 16 install_id)
-    set(install_list "@PROJECT_BINARY_DIR@/installed-${install_id}")
-  ]])
-  string(CONFIGURE "${install_list_id}" install_list_id @ONLY)
-  # After each install rule: the files put in place so far join the root's list, so that an
-  # install that fails part way can still be uninstalled whole. The lists are readable by all
-  # whatever the umask.
-  set(record_installed "${install_list_id}
-    set(listed \"\")
-    if(EXISTS \"\${install_list}.files\")
-      file(STRINGS \"\${install_list}.files\" listed)
-    endif()
-    list(APPEND listed \${CMAKE_INSTALL_MANIFEST_FILES})
-    list(REMOVE_DUPLICATES listed)
-    list(JOIN listed \"\\n\" listed)
-    file(WRITE \"\${install_list}.files\" \"\${listed}\\n\")
-    foreach(list \"\${install_list}.files\" \"\${install_list}.dirs\" \"\${install_list}.root\")
-      if(EXISTS \"\${list}\")
-        file(CHMOD \"\${list}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-      endif()
-    endforeach()")
-  install(CODE "${install_list_id}
-    # Where this list's install went, for an uninstall that looks for it under another prefix.
-    file(WRITE \"\${install_list}.root\" \"\${install_root}\\n\")
-    foreach(dir ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}
-        ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR})
-      set(path \"\${install_root}/\${dir}\")
-      if(NOT EXISTS \"\${path}\")
-        file(APPEND \"\${install_list}.dirs\" \"\${path}\\n\")
-      endif()
-    endforeach()
-    # The prefix too, and the folders above it, where install makes them.
-    set(path \"\${install_root}\")
-    while(NOT EXISTS \"\${path}\")
-      file(APPEND \"\${install_list}.dirs\" \"\${path}\\n\")
-      get_filename_component(path \"\${path}\" DIRECTORY)
-    endwhile()")
+  # Each install root keeps lists of what its installs made, for the uninstall: the scripts that
+  # write them run before, between and after the install rules.
+  set(install_dirs ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_MANDIR}
+    ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATAROOTDIR}/doc ${CMAKE_INSTALL_DATAROOTDIR})
+  foreach(step list begin record end)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/install_${step}.cmake.in install_${step}.cmake
+      @ONLY)
+  endforeach()
+  set(record_installed ${PROJECT_BINARY_DIR}/install_record.cmake)
+  install(SCRIPT ${PROJECT_BINARY_DIR}/install_begin.cmake)
   install(TARGETS score_report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(CODE "${record_installed}")
+  install(SCRIPT ${record_installed})
   # The manual page's version comes from project(VERSION) alone.
   configure_file(${PROJECT_SOURCE_DIR}/doc/score_report.1.in score_report.1 @ONLY)
   set(gzipped "")
@@ -193,26 +160,15 @@ else()
   endif()
   install(FILES ${PROJECT_BINARY_DIR}/score_report.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(CODE "${record_installed}")
+  install(SCRIPT ${record_installed})
   # README.md sends builders to CONTRIBUTING.md.
   install(FILES ${PROJECT_BINARY_DIR}/changelog.gz ${PROJECT_SOURCE_DIR}/README.md
     ${PROJECT_SOURCE_DIR}/CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  install(CODE "${record_installed}")
+  install(SCRIPT ${record_installed})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   # Last: the rest of what this install put in place, and the folders that installs there made,
   # which mkdir left as the umask said and which may keep other users from the program.
-  install(CODE "${record_installed}
-    if(EXISTS \"\${install_list}.dirs\")
-      file(STRINGS \"\${install_list}.dirs\" made)
-      foreach(dir IN LISTS made)
-        if(IS_DIRECTORY \"\${dir}\")
-          file(CHMOD \"\${dir}\" PERMISSIONS \${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-        endif()
-      endforeach()
-    endif()
-    # CMake's own manifest, shared by every install from this folder, may be another user's,
-    # and then could not be written: it is no list of ours.
-    file(REMOVE \"${PROJECT_BINARY_DIR}/install_manifest.txt\")")
+  install(SCRIPT ${PROJECT_BINARY_DIR}/install_end.cmake)
   # cmake [-DPREFIX=dir] -P uninstall.cmake, for another prefix than this build's.
   configure_file(${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake.in uninstall.cmake @ONLY)
   add_custom_target(uninstall

@@ -97,6 +97,26 @@ step user uninstall "$user_prefix" ok
 [ ! -e "$user_prefix" ] || fail "the user's prefix is not empty: $(find "$user_prefix")"
 [ -z "$(ls "$build" | grep installed-)" ] || fail "lists left behind: $(ls "$build" | grep installed-)"
 
+# Relative roots are taken from the current folder, as CMake's own install takes them: a DESTDIR,
+# then a prefix, each installed and uninstalled whole. A hang is a failure here, not a wait.
+work=$tmp/home/work
+as_user mkdir -p "$work"
+relative() { # what, install's arguments, uninstall's arguments, where it goes
+  local what=$1 root=$work/$4
+  # shellcheck disable=SC2086
+  (cd "$work" && as_user timeout 60 env $2) >"$tmp/out" 2>&1 ||
+    fail "install to a relative $what: $(cat "$tmp/out")"
+  has_files "$root" || fail "install to a relative $what: not in $root"
+  # shellcheck disable=SC2086
+  (cd "$work" && as_user env $3) >"$tmp/out" 2>&1 ||
+    fail "uninstall of a relative $what: $(cat "$tmp/out")"
+  [ -z "$(ls -A "$work")" ] || fail "uninstall of a relative $what left: $(find "$work")"
+}
+relative DESTDIR "DESTDIR=stage cmake --install $build" \
+  "DESTDIR=stage cmake -P $build/uninstall.cmake" stage/usr/local
+relative prefix "cmake --install $build --prefix relprefix" \
+  "cmake -DPREFIX=relprefix -P $build/uninstall.cmake" relprefix
+
 # An install that fails part way, here on the manual page that a build of the program alone
 # lacks, still leaves a list that uninstalls what it did put in place.
 partial=$tmp/src/build/partial
