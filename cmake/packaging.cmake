@@ -233,7 +233,7 @@ if(WIN32)
   # the zone that cpack runs in (seen with CMake 3.25 in `zipinfo -v`): a host program makes them
   # 0 and UTC.
   add_custom_command(OUTPUT zip_entries
-    COMMAND ${HOST_CXX} -O2 -o zip_entries ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp
+    COMMAND ${HOST_CXX} ${HOST_CXX_FLAGS} -o zip_entries ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp
     DEPENDS ${PROJECT_SOURCE_DIR}/cmake/zip_entries.cpp VERBATIM)
   add_custom_target(zip_entries_program ALL DEPENDS zip_entries)
   set(CPACK_SCORE_REPORT_ZIP_ENTRIES ${PROJECT_BINARY_DIR}/zip_entries)
