@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package and the Windows zip without installing anything: their fields and
-# file lists, lintian, and the packaged programs on the main case, byte for byte.
-#   bash tests/check_packages.sh   (after the package and win32-package workflows)
+# file lists, lintian, and the packaged programs on the main case, byte for byte; and the
+# dependency of a cross build's package, where one was made.
+#   bash tests/check_packages.sh   (after the package and win32-package workflows, and s390x's)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(score_report VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -31,6 +32,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Depends)" == libc6\ \(\>=* ]] || fail "Depends is $(field Depends)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ "$(field Description | wc -l)" -ge 2 ] || fail "no long description"
+# A cross build against unpacked packages depends on the libc6 that it found there.
+for cross in build/s390x/score-report_*_s390x.deb; do
+  [ -e "$cross" ] || continue
+  [[ "$(dpkg-deb -f "$cross" Depends)" == libc6\ \(\>=* ]] ||
+    fail "$cross: Depends is $(dpkg-deb -f "$cross" Depends)"
+done
 
 dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$work/files"
 cat >"$work/want" <<LIST
