@@ -190,8 +190,13 @@ them from standard input and prints the lowest and the highest score, in
 Chinese. Files and pipes get the text as GBK bytes; a UTF-8 terminal shows it
 as UTF-8. Bad, missing or unreadable input is reported with exit status 1.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-# The program is linked stripped where it ships; stripping here would change the tested file.
-set(CPACK_STRIP_FILES OFF)
+# A build linked stripped (the package preset) ships the file that its tests ran; stripping it
+# again could change it. Any other build's package is stripped here, as lintian asks.
+if(SCORE_REPORT_STRIP)
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_STRIP_FILES ON)
+endif()
 # The source tarball is source_package's; CPack's own would take the build folder too.
 set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackSourceConfig.unused.cmake)
 if(WIN32)

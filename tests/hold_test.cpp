@@ -756,6 +756,18 @@ TEST_P(gbk_terminal_word, is_shown_as_typed)
     if (w.env.locpath != nullptr && *w.env.locpath == '\0') {
         GTEST_SKIP() << "no locale sources to build a GB2312 locale from (apt-get install locales)";
     }
+    if (w.env.locpath != nullptr) {
+        std::string folder = w.env.locpath;
+        if (!std::filesystem::exists(folder + "/gbchinese/LC_CTYPE")) {
+            std::string why;
+            if (std::FILE* f = std::fopen((folder + "/why").c_str(), "r")) {
+                char buffer[512];
+                why.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+                std::fclose(f);
+            }
+            GTEST_SKIP() << (why.empty() ? "the GB2312 locale was not made" : why);
+        }
+    }
     console c(w.env);
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
