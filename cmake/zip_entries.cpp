@@ -1,8 +1,10 @@
 // A host program for the Windows zip: sets each entry's Unix owner (Info-ZIP's "ux" field) to
 // uid 0 and gid 0, and its DOS time to its "UT" field's time in UTC, in the local headers and in
 // the central directory. CMake before 4.3 writes the builder's ids there (policy CMP0206), and DOS
-// times in the zone that cpack runs in. Sizes do not change, so nothing else moves.
+// times in the zone that cpack runs in. Then it puts the entries in the order of their names:
+// CPack takes the order in which the file system lists a folder, which tmpfs and ext4 differ in.
 //   zip_entries FILE.zip
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -69,7 +71,17 @@ void fix_extra(bytes& b, std::size_t at, std::size_t length, std::size_t time_at
     }
 }
 
-void fix(bytes& b)
+// One entry: where its central record and its local record (header, data and any descriptor)
+// are, and its name.
+struct entry {
+    std::size_t central;
+    std::size_t central_length;
+    std::size_t local;
+    std::size_t local_length;
+    bytes name;
+};
+
+std::size_t end_of_central_directory(const bytes& b)
 {
     std::size_t eocd = b.size() < 22 ? 0 : b.size() - 22;
     while (eocd > 0 && read_le(b, eocd, 4) != 0x06054b50) {
@@ -78,6 +90,60 @@ void fix(bytes& b)
     if (read_le(b, eocd, 4) != 0x06054b50) {
         throw "no end of central directory";
     }
+    return eocd;
+}
+
+// The same zip with its entries in the order of their names: the local records, then the central
+// records, each with its new place, then the end record.
+bytes sorted_by_name(const bytes& b)
+{
+    std::size_t eocd = end_of_central_directory(b);
+    std::size_t count = read_le(b, eocd + 10, 2);
+    std::size_t central_start = read_le(b, eocd + 16, 4);
+    std::vector<entry> entries;
+    for (std::size_t e = 0, at = central_start; e < count; ++e) {
+        std::size_t name = read_le(b, at + 28, 2);
+        std::size_t length = 46 + name + read_le(b, at + 30, 2) + read_le(b, at + 32, 2);
+        entries.push_back({at, length, read_le(b, at + 42, 4), 0,
+                           bytes(b.begin() + static_cast<std::ptrdiff_t>(at + 46),
+                                 b.begin() + static_cast<std::ptrdiff_t>(at + 46 + name))});
+        at += length;
+    }
+    // A local record runs to the next one in the file, the last to the central directory.
+    std::vector<std::size_t> starts;
+    for (const entry& e : entries) {
+        starts.push_back(e.local);
+    }
+    starts.push_back(central_start);
+    std::sort(starts.begin(), starts.end());
+    for (entry& e : entries) {
+        e.local_length = *std::upper_bound(starts.begin(), starts.end(), e.local) - e.local;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const entry& x, const entry& y) { return x.name < y.name; });
+    bytes out;
+    std::vector<std::size_t> new_local;
+    for (const entry& e : entries) {
+        new_local.push_back(out.size());
+        auto from = b.begin() + static_cast<std::ptrdiff_t>(e.local);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(e.local_length));
+    }
+    std::size_t new_central = out.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::size_t at = out.size();
+        auto from = b.begin() + static_cast<std::ptrdiff_t>(entries[i].central);
+        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(entries[i].central_length));
+        write_le(out, at + 42, 4, static_cast<std::uint32_t>(new_local[i]));
+    }
+    std::size_t new_eocd = out.size();
+    out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(eocd), b.end());
+    write_le(out, new_eocd + 16, 4, static_cast<std::uint32_t>(new_central));
+    return out;
+}
+
+void fix(bytes& b)
+{
+    std::size_t eocd = end_of_central_directory(b);
     std::size_t entries = read_le(b, eocd + 10, 2);
     std::size_t at = read_le(b, eocd + 16, 4);
     for (std::size_t e = 0; e < entries; ++e) {
@@ -118,6 +184,7 @@ int main(int argc, char** argv)
     }
     try {
         fix(b);
+        b = sorted_by_name(b);
     } catch (const char* why) {
         std::fprintf(stderr, "zip_entries: %s: %s\n", argv[1], why);
         return 1;

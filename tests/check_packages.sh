@@ -41,6 +41,7 @@ done
 
 dpkg-deb -c "$deb" | awk '{ print $1, $6 }' >"$work/files"
 cat >"$work/want" <<LIST
+drwxr-xr-x ./
 drwxr-xr-x ./usr/
 drwxr-xr-x ./usr/bin/
 -rwxr-xr-x ./usr/bin/score_report
@@ -87,7 +88,8 @@ cmake -DPROGRAM="$program" -DCASES=tests/cases -DNAME=main_path -DWORK="$work/ca
 cmp "$program" build/package/score_report || fail "the packaged program is not the tested one"
 
 echo "== $zip"
-unzip -Z1 "$zip" | sort >"$work/zip_files"
+# In the order of their names, as stored, whatever order the file system listed them in.
+unzip -Z1 "$zip" >"$work/zip_files"
 printf '%s\n' "score_report-$version-win32/LICENSE.txt" "score_report-$version-win32/README.txt" \
   "score_report-$version-win32/score_report.exe" >"$work/zip_want"
 diff -u "$work/zip_want" "$work/zip_files" || fail "file list of the zip differs"
