@@ -2,6 +2,7 @@
 #include "char_tables.hpp"
 #include "charset.hpp"
 #include "messages.hpp"
+#include "posix/gbk_by_decoding.hpp"
 #include "text_encoding.hpp"
 #include "text_render.hpp"
 #include "unicode_database.hpp"
@@ -333,6 +334,28 @@ TEST(gbk, every_pair_agrees_with_iconv)
             EXPECT_EQ(back[1], trail);
         }
     }
+}
+
+// Where iconv cannot encode GBK (musl), a character's pair is found among the decoded ones: for
+// every character that GBK has, the same pair as glibc's encoder gives, and none for a character
+// that it lacks.
+TEST(gbk, pairs_found_by_decoding_agree_with_the_encoder)
+{
+    std::size_t found = 0;
+    for (char32_t point = 0x80; point <= 0xFFFF; ++point) {
+        const char utf32[4] = {0, 0, static_cast<char>(point >> 8), static_cast<char>(point)};
+        bool encodable = false;
+        std::string gbk = convert("GBK", "UTF-32BE", std::string(utf32, 4), &encodable);
+        encodable = encodable && gbk.size() == 2;
+        unsigned char pair[2] = {};
+        ASSERT_EQ(gbk_pair_by_decoding(point, pair), encodable) << std::hex << static_cast<unsigned long>(point);
+        if (encodable) {
+            ++found;
+            EXPECT_EQ(pair[0], static_cast<unsigned char>(gbk[0])) << std::hex << static_cast<unsigned long>(point);
+            EXPECT_EQ(pair[1], static_cast<unsigned char>(gbk[1])) << std::hex << static_cast<unsigned long>(point);
+        }
+    }
+    EXPECT_GT(found, 20000U) << "GBK has some 21,886 characters";
 }
 
 // The installed database's version, from "# DerivedCoreProperties-15.0.0.txt".

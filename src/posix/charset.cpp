@@ -2,6 +2,9 @@
 // The installed locale's character set through nl_langinfo(3).
 #include "charset.hpp"
 
+#include "gbk_by_decoding.hpp"
+
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <iconv.h>
@@ -70,7 +73,57 @@ bool one_point(iconv_t cd, const unsigned char* in, std::size_t length, char32_t
     return true;
 }
 
+// Every assigned pair with its character, sorted by character, made on first use: the lead bytes
+// 0x81 to 0xFE and the trail bytes 0x40 to 0xFE but 0x7F, as many as GBK has.
+struct decoded_pair {
+    char32_t point;
+    unsigned char lead;
+    unsigned char trail;
+};
+constexpr std::size_t MOST_PAIRS = 126 * 190;
+decoded_pair pairs_by_char[MOST_PAIRS];
+std::size_t pair_count = 0;
+bool pairs_read = false;
+
+bool by_char(const decoded_pair& a, const decoded_pair& b)
+{
+    return a.point != b.point ? a.point < b.point
+           : a.lead != b.lead ? a.lead < b.lead
+                              : a.trail < b.trail;
+}
+
 } // namespace
+
+bool gbk_pair_by_decoding(char32_t point, unsigned char* pair)
+{
+    if (!pairs_read) {
+        pairs_read = true;
+        for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+                char32_t decoded = 0;
+                // musl reads GBK's user-defined areas as private-use characters, which glibc's
+                // GBK, and so the readers of our files, leave unassigned: no pair for them.
+                if (trail != 0x7F &&
+                    gbk_pair_char(static_cast<unsigned char>(lead),
+                                  static_cast<unsigned char>(trail), &decoded) &&
+                    (decoded < 0xE000 || decoded > 0xF8FF)) {
+                    pairs_by_char[pair_count++] = {decoded, static_cast<unsigned char>(lead),
+                                                   static_cast<unsigned char>(trail)};
+                }
+            }
+        }
+        std::sort(pairs_by_char, pairs_by_char + pair_count, by_char);
+    }
+    const decoded_pair wanted{point, 0, 0};
+    const decoded_pair* found =
+        std::lower_bound(pairs_by_char, pairs_by_char + pair_count, wanted, by_char);
+    if (found == pairs_by_char + pair_count || found->point != point) {
+        return false;
+    }
+    pair[0] = found->lead;
+    pair[1] = found->trail;
+    return true;
+}
 
 bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
 {
@@ -82,6 +135,9 @@ bool gbk_pair_char(unsigned char lead, unsigned char trail, char32_t* point)
 bool gbk_pair_of(char32_t point, unsigned char* pair)
 {
     constinit static lazy_converter to_gbk("GBK", "UTF-32BE");
+    if (to_gbk.get() == NONE) {
+        return point >= 0x80 && gbk_pair_by_decoding(point, pair);
+    }
     const unsigned char in[4] = {
         static_cast<unsigned char>(point >> 24), static_cast<unsigned char>(point >> 16),
         static_cast<unsigned char>(point >> 8), static_cast<unsigned char>(point)};
