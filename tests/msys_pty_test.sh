@@ -15,10 +15,13 @@ case $locale in
 *UTF-8) encoding=UTF-8 ;;
 *GBK) encoding=GBK ;;
 esac
-# The typed line, in the locale's encoding: 85 and a word that is no number.
+# The typed line, in the locale's encoding: 85 and a word that is no number. Its file is named in
+# ASCII, by the word's bytes: with no locale set, wine would mangle a Chinese name.
 typed_line() { # word
-  printf '85 %s\n' "$1" | iconv -f UTF-8 -t "$encoding" >"$work/$locale.$1.line"
-  echo "$work/$locale.$1.line"
+  local file
+  file=$work/$locale.$1.line
+  printf '85 %s\n' "$1" | iconv -f UTF-8 -t "$encoding" >"$file"
+  echo "$file"
 }
 winpath() { "$(dirname "$wine")/winepath" -w "$1" 2>/dev/null; }
 hex() { od -An -tx1 | tr -d ' \n'; }
