@@ -581,7 +581,8 @@ TEST(no_hold, leaves_nothing_of_a_paste_in_parts_for_the_shell)
               static_cast<ssize_t>(PROMPT.size() + 1));
     settings before = c.terminal_settings();
     c.type(INPUT + "abc\r");
-    usleep(50000);
+    // The rest of the paste comes once the results are out, as the program is about to end.
+    ASSERT_EQ(read_until(out.read_end, PLAIN_RESULTS), PLAIN_RESULTS);
     c.type("echo LEAK\r");
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -274,11 +276,13 @@ class console
         // Holding the terminal open keeps its settings readable after the program has ended.
         if (pid_ > 0) {
             terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+            start_reading();
         }
     }
 
     ~console()
     {
+        stop_reading();
         if (pid_ > 0 && !ended_) {
             send_to_job(SIGKILL);
             kill(pid_, SIGKILL);
@@ -306,11 +310,8 @@ class console
     // Everything the terminal has shown, once `text` is among it.
     std::string screen_until(const std::string& text)
     {
-        comes_true([&] {
-            drain();
-            return screen_.find(text) != std::string::npos;
-        });
-        return screen_;
+        comes_true([&] { return screen_now().find(text) != std::string::npos; });
+        return screen_now();
     }
 
     // The exit status, or -1 when the program has not ended within PATIENCE.
@@ -425,6 +426,7 @@ class console
             ended_ = waitpid(pid_, &status_, 0) == pid_;
         }
         hung_up_ = true;
+        stop_reading();
         close(master_);
         master_ = -1;
     }
@@ -470,8 +472,40 @@ class console
         return comes_true([&] { return (terminal_settings().t.c_lflag & mask) == want; });
     }
 
-    // Bytes queued for whatever reads the terminal next, a line not yet ended included.
+    // Bytes queued for whatever reads the terminal next, a line not yet ended included. What was
+    // just typed reaches the line discipline a moment later (the kernel pushes the master's bytes
+    // to the slave from a work queue: tty_flip_buffer_push), so the count is taken once it holds
+    // still for 20 ms.
     int unread_input() const
+    {
+        int last = queued_input();
+        auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+        for (;;) {
+            usleep(20000);
+            int now = queued_input();
+            if (now == last || std::chrono::steady_clock::now() >= deadline) {
+                return now;
+            }
+            last = now;
+        }
+    }
+
+    // Everything the terminal has shown so far, as last read.
+    std::string screen() const
+    {
+        std::lock_guard<std::mutex> hold(screen_lock_);
+        return screen_;
+    }
+
+    // Everything the terminal has shown so far, with what is there now read first.
+    std::string screen_now()
+    {
+        drain();
+        return screen();
+    }
+
+  private:
+    int queued_input() const
     {
         settings now = terminal_settings();
         settings raw = now;
@@ -483,19 +517,6 @@ class console
         return pending;
     }
 
-    const std::string& screen() const
-    {
-        return screen_;
-    }
-
-    // Everything the terminal has shown so far, without waiting.
-    const std::string& screen_now()
-    {
-        drain();
-        return screen_;
-    }
-
-  private:
     // As forkpty does, with POSIX's calls alone: a new pseudo-terminal, and a child that is the
     // leader of a new session with the terminal as its controlling one and as stdin, stdout and
     // stderr. The child's id, 0 in the child, or -1.
@@ -585,16 +606,47 @@ class console
 
     inline static volatile pid_t job_group = 0;
 
+    // Reads what the master holds now; each read and its append in one step, so that the reader
+    // thread and a test that drains keep the screen in order.
     void drain()
     {
+        std::lock_guard<std::mutex> hold(screen_lock_);
         char buffer[256];
-        pollfd p{master_, POLLIN, 0};
-        while (poll(&p, 1, 0) == 1) {
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
+        ssize_t n = 0;
+        while (master_ >= 0 && (n = read(master_, buffer, sizeof buffer)) > 0) {
             screen_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // As a terminal emulator does, the screen is read all the time, while the test types, sleeps
+    // or waits: output never piles up unread for the program to wait on.
+    void start_reading()
+    {
+        if (pipe(stop_) != 0) {
+            return;
+        }
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        reader_ = std::thread([this] {
+            pollfd p[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            while (poll(p, 2, -1) >= 0 && (p[1].revents & POLLIN) == 0) {
+                if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 &&
+                    (p[0].revents & POLLIN) == 0) {
+                    // The other side is gone for now: look again shortly rather than spin.
+                    usleep(10000);
+                }
+                drain();
+            }
+        });
+    }
+
+    void stop_reading()
+    {
+        if (reader_.joinable()) {
+            char c = 0;
+            static_cast<void>(write(stop_[1], &c, 1));
+            reader_.join();
+            close(stop_[0]);
+            close(stop_[1]);
         }
     }
 
@@ -607,6 +659,9 @@ class console
     bool job_ended_ = false;
     int status_ = 0;
     std::string screen_;
+    mutable std::mutex screen_lock_;
+    std::thread reader_;
+    int stop_[2] = {-1, -1};
 };
 
 // Each table row names its test, and is printed as that name.
