@@ -1,5 +1,6 @@
 // Runs the program on a pseudo-terminal, as a user at a console would.
 #include "pty_console.hpp"
+#include "repeated.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,17 @@ namespace
 {
 
 using namespace std::chrono_literals;
+
+// Terminals as an earlier program may leave them: canonical with VMIN 0; not canonical, VMIN 0
+// and VTIME 0; no signal keys (stty -isig).
+const termios CANONICAL_MIN_ZERO = new_terminal_settings([](termios& t) { t.c_cc[VMIN] = 0; });
+const termios MIN_ZERO = new_terminal_settings([](termios& t) {
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+});
+const termios WITHOUT_ISIG =
+    new_terminal_settings([](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ISIG); });
 
 // The program ends normally, with `code`.
 void exits_with(console& c, int code)
@@ -75,9 +87,10 @@ void expect_the_end_by(console& c, int signal_number, const settings& before)
 
 struct hold_end {
     const char* name;
-    std::string keys;         // typed at the hold; empty to send `signal_number` instead
-    int signal_number;        // 0 when a key ends the run normally
-    bool nonblocking = false; // the terminal left non-blocking by an earlier program
+    std::string keys;                  // typed at the hold; empty to send `signal_number` instead
+    int signal_number;                 // 0 when a key ends the run normally
+    bool nonblocking = false;          // the terminal left non-blocking by an earlier program
+    const termios* found_as = nullptr; // the settings the terminal was left in
 };
 
 class hold : public testing::TestWithParam<hold_end>
@@ -92,7 +105,7 @@ TEST_P(hold, shows_everything_first_and_restores_the_terminal)
         GTEST_SKIP() << "qemu-user cannot pass on the last realtime signal of its guests";
     }
 #endif
-    console c;
+    console c(GBK_LOCALE, {.nonblocking = end.nonblocking, .found_as = end.found_as});
     ASSERT_TRUE(c.started());
 
     ASSERT_EQ(c.screen_until(PROMPT + "\r\n"), PROMPT + "\r\n") << "prompt before any input";
@@ -138,6 +151,10 @@ const hold_end HOLD_ENDS[] = {
     {"not_quite_a_paste", "\x1b[200x", 0},
     {"ctrl_c", "\x03", SIGINT},
     {"ctrl_backslash", "\x1c", SIGQUIT},
+    // Ctrl+C at once after the key, outside any paste, is still the interrupt key.
+    {"key_then_ctrl_c", "x\x03", SIGINT},
+    // On a terminal found without signal keys, Ctrl+C is a key like any other.
+    {"ctrl_c_without_isig", "\x03", 0, false, &WITHOUT_ISIG},
     // Every signal whose default action ends the process, as the system defines them.
     {"sighup", "", SIGHUP},
     {"sigint", "", SIGINT},
@@ -240,7 +257,7 @@ TEST_P(end_of_input, is_ctrl_d_at_a_line_start)
 INSTANTIATE_TEST_SUITE_P(terminals, end_of_input,
                          testing::Values(end_case{"plain", {}},
                                          end_case{"canonical_min_zero",
-                                                  {.canonical_min_zero = true}}),
+                                                  {.found_as = &CANONICAL_MIN_ZERO}}),
                          case_name<end_case>);
 
 TEST(no_hold, when_stdout_is_not_a_terminal)
@@ -336,16 +353,31 @@ TEST(no_hold, reports_results_that_cannot_be_written)
 
 // A paste that the terminal does not mark, coming for two seconds after the key, is dropped to
 // its end, which comes a moment after the last byte.
-TEST(hold, drops_what_keeps_coming_after_the_key)
+struct coming_case {
+    const char* name;
+    bool stray_continue; // a SIGCONT that follows no stop, half a second in
+};
+
+class keeps_coming : public testing::TestWithParam<coming_case>
+{
+};
+
+TEST_P(keeps_coming, is_dropped_after_the_key)
 {
     console c;
     settings before;
     ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     auto start = std::chrono::steady_clock::now();
     bool ended_while_coming = false;
+    bool continued = false;
     while (std::chrono::steady_clock::now() - start < 2s) {
         c.type("x");
         usleep(20000);
+        if (GetParam().stray_continue && !continued &&
+            std::chrono::steady_clock::now() - start > 500ms) {
+            c.send(SIGCONT);
+            continued = true;
+        }
         if (c.has_ended()) {
             ended_while_coming = true;
             break;
@@ -357,6 +389,60 @@ TEST(hold, drops_what_keeps_coming_after_the_key)
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the paste's end, left for the shell";
 }
+
+INSTANTIATE_TEST_SUITE_P(input, keeps_coming,
+                         testing::Values(coming_case{"plain", false},
+                                         coming_case{"with_a_stray_continue", true}),
+                         case_name<coming_case>);
+
+// However long input keeps coming, the drop ends a minute after the key.
+TEST(hold, ends_the_drop_a_minute_after_the_key)
+{
+    console c;
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    auto start = std::chrono::steady_clock::now();
+    while (!c.has_ended() && std::chrono::steady_clock::now() - start < 90s) {
+        c.type("x");
+        usleep(50000);
+    }
+    auto lasted = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(c.has_ended()) << "still dropping after 90 s";
+    EXPECT_GE(lasted, 55s) << "the cap came early";
+    EXPECT_LE(lasted, 75s) << "the cap came late";
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
+}
+
+struct after_drop {
+    const char* name;
+    std::string key;
+    int gap_ms; // before a line for the shell
+};
+
+class after_the_drop : public testing::TestWithParam<after_drop>
+{
+};
+
+// The drop ends a tenth of a second after the last byte, or a moment more after a lone Escape,
+// which may start a sequence: a line typed later is for the shell.
+TEST_P(after_the_drop, reaches_the_shell)
+{
+    const after_drop& ad = GetParam();
+    console c;
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    c.type(ad.key);
+    usleep(static_cast<useconds_t>(ad.gap_ms) * 1000);
+    c.type("echo SHELL\r");
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
+    EXPECT_EQ(c.terminal_settings(), before);
+    EXPECT_EQ(c.read_line_as_the_shell(), "echo SHELL\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(lines, after_the_drop,
+                         testing::Values(after_drop{"250ms_after_the_key", "x", 250},
+                                         after_drop{"400ms_after_a_lone_escape", "\x1b", 400}),
+                         case_name<after_drop>);
 
 // The CPU time that the program has used, from /proc; a failure of the test where it cannot be
 // read, so that no check passes without measuring.
@@ -389,7 +475,7 @@ TEST(hold, waits_on_a_non_blocking_terminal_without_spinning)
     waiting = cpu_seconds(c.job()) - before;
     EXPECT_LT(waiting, 0.1) << "CPU seconds used in one second of waiting for the key";
     c.type("x");
-    c.wait_status();
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
 }
 
 const std::string READ_FAILED = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCA\xE4\xC8\xEB";
@@ -460,6 +546,38 @@ TEST(hold, leaves_the_terminal_alone_from_the_background)
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), PROMPT + "\r\n" + READ_FAILED + "\r\n") << "no hold text, no switch";
     EXPECT_EQ(c.terminal_settings(), before);
+}
+
+// Started in the background as `cmd > file &`: its first read stops it, and the line typed
+// meanwhile for the shell is the shell's.
+TEST(hold, leaves_the_shells_line_alone_when_stopped_by_its_first_read)
+{
+    pipe_ends out;
+    console c(GBK_LOCALE, {.out = out.write_end}, job::background_reader);
+    ASSERT_TRUE(c.started());
+    ASSERT_GT(c.job(), 0);
+    out.close_write();
+    c.type("ls\n");
+    ASSERT_TRUE(c.job_becomes('T')) << "not stopped by its read";
+    EXPECT_EQ(c.read_line_as_the_shell(), "ls\n");
+}
+
+// With stderr in a file, the paste switches go to the terminal that stdout is, never into the
+// file.
+TEST(hold, writes_the_paste_switches_to_the_terminal_alone)
+{
+    pipe_ends err;
+    console c(GBK_LOCALE, {.err = err.write_end, .term = "xterm-256color"});
+    ASSERT_TRUE(c.started());
+    err.close_write();
+    c.screen_until(PROMPT + "\r\n");
+    c.type("85 x\n");
+    c.screen_until(PASTE_ON + HOLD);
+    c.type("x");
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
+    EXPECT_EQ(c.screen(), PROMPT + "\r\n85 x\r\n" + PASTE_ON + HOLD + PASTE_OFF + "\r\n");
+    std::string errors = read_all(err.read_end);
+    EXPECT_EQ(errors.find("\x1b["), std::string::npos) << testing::PrintToString(errors);
 }
 
 // The session leader's group is orphaned, as under `xterm -e`: the kernel drops a stop sent to it.
@@ -736,7 +854,7 @@ TEST(terminal_form, shows_the_word_as_valid_text)
     std::string screen = c.screen_until(line + UTF8_HOLD);
     EXPECT_NE(screen.find(line), std::string::npos) << screen;
     c.type("x");
-    c.wait_status();
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
 }
 
 struct gbk_word_case {
@@ -780,7 +898,7 @@ TEST_P(gbk_terminal_word, is_shown_as_typed)
     std::string screen = c.screen_until(line + HOLD);
     EXPECT_NE(screen.find(line + HOLD), std::string::npos) << testing::PrintToString(screen);
     c.type("x");
-    c.wait_status();
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1000,6 +1118,7 @@ TEST(hold, ends_by_ctrl_c_while_output_is_paused)
     c.type("\x13");
     c.type(INPUT + "touch LEAK");
     EXPECT_TRUE(still_waits(c)) << "the results were written while the output was paused";
+    EXPECT_EQ(c.screen_now(), PROMPT + "\r\n") << "the output was not paused";
     c.type("\x03");
     expect_the_end_by(c, SIGINT, before);
 }
@@ -1074,6 +1193,9 @@ struct around_case {
     int status;         // the script's own exit status, when no signal ends it
     const char* script; // runs the program as "$@"
     std::string shown;  // by the script after the program, "" for nothing
+    job as = job::foreground;
+    int sent = 0;        // sent to the program alone, by its id, in place of the key
+    bool at_hold = true; // else while the scores are typed
 };
 
 class script_around : public testing::TestWithParam<around_case>
@@ -1085,10 +1207,24 @@ class script_around : public testing::TestWithParam<around_case>
 TEST_P(script_around, ends_by_the_key_at_the_hold)
 {
     const around_case& ac = GetParam();
-    console c(GBK_LOCALE, {.around = ac.script}, job::foreground);
+    console c(GBK_LOCALE, {.around = ac.script}, ac.as);
     settings before;
-    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
-    c.type(ac.key);
+    if (ac.at_hold) {
+        ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    } else {
+        ASSERT_TRUE(c.started());
+        c.screen_until(PROMPT + "\r\n");
+        before = c.terminal_settings();
+        c.type("85 92");
+        c.screen_until("85 92");
+    }
+    if (ac.sent != 0) {
+        pid_t program = -1;
+        ASSERT_TRUE(comes_true([&] { return (program = c.job_child()) > 0; }));
+        kill(program, ac.sent);
+    } else {
+        c.type(ac.key);
+    }
     if (ac.signal_number != 0) {
         ASSERT_NO_FATAL_FAILURE(ends_by(c, ac.signal_number));
     } else {
@@ -1108,7 +1244,16 @@ INSTANTIATE_TEST_SUITE_P(
                     around_case{"ctrl_backslash", "\x1c", SIGQUIT, 0, "\"$@\"; echo WENT_ON", ""},
                     around_case{"ctrl_c_trapped", "\x03", 0, 130,
                                 "trap 'echo TRAPPED; exit 130' INT; \"$@\"; echo WENT_ON",
-                                "TRAPPED"}),
+                                "TRAPPED"},
+                    // Under setsid the program alone ends: its script goes on.
+                    around_case{"ctrl_c_in_a_session_of_its_own", "\x03", 0, 0,
+                                "\"$@\"; echo AFTER=$?", "AFTER=130", job::own_session},
+                    // A signal sent to the program alone ends the program alone.
+                    around_case{"sigterm_to_the_program_at_the_hold", "", 0, 0,
+                                "\"$@\"; echo AFTER=$?", "AFTER=143", job::foreground, SIGTERM},
+                    around_case{"sigterm_to_the_program_while_typing", "", 0, 0,
+                                "\"$@\"; echo AFTER=$?", "AFTER=143", job::foreground, SIGTERM,
+                                false}),
     case_name<around_case>);
 
 TEST(hold, stays_running_when_stop_signals_were_ignored)
@@ -1174,15 +1319,6 @@ TEST(hold, takes_an_escape_sequence_that_arrives_in_parts)
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
     EXPECT_EQ(c.terminal_settings(), before);
     EXPECT_EQ(c.unread_input(), 0) << "the end of the sequence is not left for the shell";
-}
-
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += text;
-    }
-    return all;
 }
 
 // A bracketed paste: its start and `head`, then `body` in pieces of `piece` bytes, then `tail` and
@@ -1330,7 +1466,7 @@ TEST_P(paste_end, ends_the_hold_at_the_first_quiet)
         c.type("z");
     }
     EXPECT_TRUE(c.has_ended()) << "still in the paste, with keys coming after its end mark";
-    c.wait_status();
+    ASSERT_NO_FATAL_FAILURE(exits_with(c, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1499,7 +1635,7 @@ TEST_P(left_by_another, is_waited_on_and_left_as_found)
 INSTANTIATE_TEST_SUITE_P(
     terminals, left_by_another,
     testing::Values(left_terminal{"non_blocking", {.nonblocking = true}, "\r\n"},
-                    left_terminal{"min_zero", {.min_zero = true}, "^J"},
+                    left_terminal{"min_zero", {.found_as = &MIN_ZERO}, "^J"},
                     left_terminal{"stdout_write_only", {.out_write_only = true}, "\r\n"},
                     // As scripts run programs: /dev/tty stands for the same terminal.
                     left_terminal{"stdin_dev_tty", {.in_dev_tty = true}, "\r\n"},
@@ -1541,7 +1677,6 @@ TEST(hold, leaves_the_terminal_as_it_was_whenever_a_stop_lands)
 {
     without_leak_check sanitizer_safe;
     constexpr int RUNS = 200;
-    int left_wrong = 0;
     for (int run = 0; run < RUNS; ++run) {
         console c(GBK_LOCALE, {}, job::foreground);
         ASSERT_TRUE(c.started());
@@ -1571,13 +1706,8 @@ TEST(hold, leaves_the_terminal_as_it_was_whenever_a_stop_lands)
             usleep(20000);
         }
         ASSERT_TRUE(c.has_ended()) << "run " << run;
-        if (!(c.terminal_settings() == before)) {
-            ++left_wrong;
-            ADD_FAILURE() << "run " << run << ": " << c.terminal_settings()
-                          << "\nbefore: " << before;
-        }
+        EXPECT_EQ(c.terminal_settings(), before) << "run " << run;
     }
-    EXPECT_EQ(left_wrong, 0);
 }
 
 } // namespace

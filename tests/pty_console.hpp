@@ -91,16 +91,38 @@ void set_or_unset(const char* name, const char* value)
     }
 }
 
+// The settings of a new terminal, for a test to change as an earlier program would have left them.
+inline termios new_terminal_settings()
+{
+    termios t{};
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave >= 0) {
+            tcgetattr(slave, &t);
+            close(slave);
+        }
+    }
+    close(master);
+    return t;
+}
+
+// A new terminal's settings as `change` leaves them.
+template <typename Change> termios new_terminal_settings(Change change)
+{
+    termios t = new_terminal_settings();
+    change(t);
+    return t;
+}
+
 struct streams {
     int in = -1; // the terminal, unless a pipe end is given
     int out = -1;
     int err = -1;
     bool nonblocking = false;   // the terminal left non-blocking by an earlier program
-    bool min_zero = false;      // the terminal left at -icanon min 0 time 0 by an earlier program
     const char* term = nullptr; // TERM; unset, the hold leaves bracketed paste alone
     bool ignore_sigpipe = false;
     bool out_write_only = false;       // stdout the same terminal, opened write-only: > $(tty)
-    bool canonical_min_zero = false;   // canonical, with VMIN 0 left by an earlier program
     const termios* found_as = nullptr; // the settings an earlier program left the terminal in
     bool in_dev_tty = false;           // stdin opened as /dev/tty: < /dev/tty
     bool out_dev_tty = false;          // stdout opened as /dev/tty: > /dev/tty
@@ -112,11 +134,12 @@ struct streams {
 // How the program runs beside the process that open_pty_and_fork made, the terminal's session
 // leader.
 enum class job {
-    none,          // it is that process, the session leader
-    foreground,    // in a process group of its own, in the foreground, as a shell runs a job
-    ignoring_stop, // the same, with SIGTSTP ignored
-    background,    // in a group of its own, not in the foreground, with SIGTTIN ignored
-    own_session,   // in a session of its own: the terminal is not its controlling one
+    none,              // it is that process, the session leader
+    foreground,        // in a process group of its own, in the foreground, as a shell runs a job
+    ignoring_stop,     // the same, with SIGTSTP ignored
+    background,        // in a group of its own, not in the foreground, with SIGTTIN ignored
+    background_reader, // the same with SIGTTIN at its default: its first read stops it
+    own_session,       // in a session of its own: the terminal is not its controlling one
 };
 
 // Polls `condition` until it holds, or PATIENCE has passed; the one deadline loop of the tests.
@@ -163,11 +186,11 @@ std::string proc_stat_field(pid_t pid, int n)
     return at < line.size() ? line.substr(at, end == std::string::npos ? end : end - at) : "";
 }
 
-// Bytes from `fd` until `text` is among them, or PATIENCE has passed.
+// Bytes from `fd` until `text` is among them; a failure of the test when it never comes.
 std::string read_until(int fd, const std::string& text)
 {
     std::string got;
-    comes_true([&] {
+    bool came = comes_true([&] {
         pollfd p{fd, POLLIN, 0};
         char buffer[256];
         ssize_t n = poll(&p, 1, 0) == 1 ? read(fd, buffer, sizeof buffer) : 0;
@@ -176,6 +199,10 @@ std::string read_until(int fd, const std::string& text)
         }
         return got.find(text) != std::string::npos;
     });
+    if (!came) {
+        ADD_FAILURE() << "never read: " << testing::PrintToString(text)
+                      << "\nread: " << testing::PrintToString(got);
+    }
     return got;
 }
 
@@ -246,20 +273,6 @@ class console
             if (redirected.found_as != nullptr) {
                 tcsetattr(STDIN_FILENO, TCSANOW, redirected.found_as);
             }
-            if (redirected.canonical_min_zero) {
-                termios t{};
-                tcgetattr(STDIN_FILENO, &t);
-                t.c_cc[VMIN] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &t);
-            }
-            if (redirected.min_zero) {
-                termios t{};
-                tcgetattr(STDIN_FILENO, &t);
-                t.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-                t.c_cc[VMIN] = 0;
-                t.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &t);
-            }
             if (as_job) {
                 run_as_job(report[1], as, redirected.around);
             }
@@ -307,10 +320,14 @@ class console
         ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
-    // Everything the terminal has shown, once `text` is among it.
+    // Everything the terminal has shown, once `text` is among it; a failure of the test when it
+    // never comes.
     std::string screen_until(const std::string& text)
     {
-        comes_true([&] { return screen_now().find(text) != std::string::npos; });
+        if (!comes_true([&] { return screen_now().find(text) != std::string::npos; })) {
+            ADD_FAILURE() << "never shown: " << testing::PrintToString(text)
+                          << "\nthe screen: " << testing::PrintToString(screen());
+        }
         return screen_now();
     }
 
@@ -439,6 +456,22 @@ class console
         job_ended_ =
             job_ > 0 && comes_true([&] { return waitpid(job_, &status, WNOHANG) == job_; });
         return job_ended_ ? status : -1;
+    }
+
+    // The first child of the job, such as the program that a script around it runs; -1 when there
+    // is none (proc(5): /proc/PID/task/PID/children).
+    pid_t job_child() const
+    {
+        std::string path =
+            "/proc/" + std::to_string(job_) + "/task/" + std::to_string(job_) + "/children";
+        long child = -1;
+        if (std::FILE* f = std::fopen(path.c_str(), "r")) {
+            if (std::fscanf(f, "%ld", &child) != 1) {
+                child = -1;
+            }
+            std::fclose(f);
+        }
+        return child > 0 ? static_cast<pid_t>(child) : -1;
     }
 
     // The program's own process, when it runs as a job.
@@ -572,7 +605,7 @@ class console
             if (as == job::background) {
                 // Its reads then fail at once, as in a group that no shell watches.
                 signal(SIGTTIN, SIG_IGN);
-            } else if (as != job::own_session) {
+            } else if (as != job::own_session && as != job::background_reader) {
                 signal(SIGTTOU, SIG_IGN);
                 tcsetpgrp(STDIN_FILENO, getpid());
                 signal(SIGTTOU, SIG_DFL);

@@ -3,6 +3,7 @@
 #include "charset.hpp"
 #include "messages.hpp"
 #include "posix/gbk_by_decoding.hpp"
+#include "repeated.hpp"
 #include "text_encoding.hpp"
 #include "text_render.hpp"
 #include "unicode_database.hpp"
@@ -165,15 +166,6 @@ TEST_P(shown, in_each_form)
 
 const std::string A31(31, 'a');
 const std::string NUMBER = "八十五分";
-
-std::string repeated(const std::string& s, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += s;
-    }
-    return all;
-}
 
 const std::string EIGHT_GBK = "\xB0\xCB"; // 八
 
@@ -348,11 +340,14 @@ TEST(gbk, pairs_found_by_decoding_agree_with_the_encoder)
         std::string gbk = convert("GBK", "UTF-32BE", std::string(utf32, 4), &encodable);
         encodable = encodable && gbk.size() == 2;
         unsigned char pair[2] = {};
-        ASSERT_EQ(gbk_pair_by_decoding(point, pair), encodable) << std::hex << static_cast<unsigned long>(point);
+        ASSERT_EQ(gbk_pair_by_decoding(point, pair), encodable)
+            << std::hex << static_cast<unsigned long>(point);
         if (encodable) {
             ++found;
-            EXPECT_EQ(pair[0], static_cast<unsigned char>(gbk[0])) << std::hex << static_cast<unsigned long>(point);
-            EXPECT_EQ(pair[1], static_cast<unsigned char>(gbk[1])) << std::hex << static_cast<unsigned long>(point);
+            EXPECT_EQ(pair[0], static_cast<unsigned char>(gbk[0]))
+                << std::hex << static_cast<unsigned long>(point);
+            EXPECT_EQ(pair[1], static_cast<unsigned char>(gbk[1]))
+                << std::hex << static_cast<unsigned long>(point);
         }
     }
     EXPECT_GT(found, 20000U) << "GBK has some 21,886 characters";
