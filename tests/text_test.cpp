@@ -17,6 +17,7 @@
 #include <iconv.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -296,30 +297,57 @@ INSTANTIATE_TEST_SUITE_P(
                    source::gbk_terminal, "?2;x?", "?2;x?", "?2;x?"}),
     [](const testing::TestParamInfo<shown_case>& param) { return std::string(param.param.name); });
 
-// Every lead and trail byte in range: assigned exactly where glibc's GBK assigns the pair, with
-// the same character, and written back as the same two bytes.
-TEST(gbk, every_pair_agrees_with_iconv)
+// glibc's GBK charmap, the source of its locales (Debian's locales package): each pair with its
+// character. An oracle apart from iconv, which the program's own GBK code calls. Empty where it
+// cannot be read.
+std::vector<std::pair<unsigned, char32_t>> gbk_charmap()
 {
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+    std::vector<std::pair<unsigned, char32_t>> pairs;
+    std::FILE* in = popen("gzip -dc /usr/share/i18n/charmaps/GBK.gz 2>/dev/null", "r");
+    if (in == nullptr) {
+        return pairs;
+    }
+    char line[256];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        unsigned long point = 0;
+        unsigned lead = 0;
+        unsigned trail = 0;
+        if (std::sscanf(line, "<U%lx> /x%2x/x%2x", &point, &lead, &trail) == 3) {
+            pairs.emplace_back(lead << 8 | trail, static_cast<char32_t>(point));
+        }
+    }
+    pclose(in);
+    return pairs;
+}
+
+// Every lead and trail byte in range: assigned exactly where glibc's charmap assigns the pair,
+// with the same character, and written back as the same two bytes.
+TEST(gbk, every_pair_agrees_with_glibcs_charmap)
+{
+    std::vector<std::pair<unsigned, char32_t>> charmap = gbk_charmap();
+    if (charmap.empty()) {
+        GTEST_SKIP() << "no /usr/share/i18n/charmaps/GBK.gz to read (apt-get install locales gzip)";
+    }
+    std::vector<char32_t> listed(0x10000, 0);
+    for (const auto& [pair, point] : charmap) {
+        listed.at(pair) = point;
+    }
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
             if (trail == 0x7F) {
                 continue;
             }
-            const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
-            bool assigned = false;
-            std::string utf32 = convert("UTF-32BE", "GBK", pair, &assigned);
-            auto bytes = reinterpret_cast<const unsigned char*>(pair.data());
+            const unsigned char bytes[2] = {static_cast<unsigned char>(lead),
+                                            static_cast<unsigned char>(trail)};
             decoded d = decode_char(encoding::gbk, bytes, 2);
             ASSERT_EQ(d.length, 2) << std::hex << lead << ' ' << trail;
-            if (!assigned) {
+            char32_t want = listed[lead << 8 | trail];
+            if (want == 0) {
                 EXPECT_EQ(d.point, U'?') << std::hex << lead << ' ' << trail;
                 continue;
             }
-            ASSERT_EQ(utf32.size(), 4U);
-            auto u = reinterpret_cast<const unsigned char*>(utf32.data());
-            char32_t want = static_cast<char32_t>(u[0]) << 24 | static_cast<char32_t>(u[1]) << 16 |
-                            static_cast<char32_t>(u[2]) << 8 | u[3];
-            EXPECT_EQ(d.point, want) << std::hex << lead << ' ' << trail;
+            EXPECT_EQ(static_cast<unsigned long>(d.point), static_cast<unsigned long>(want))
+                << std::hex << lead << ' ' << trail;
             unsigned char back[2] = {};
             EXPECT_TRUE(gbk_pair_of(want, back));
             EXPECT_EQ(back[0], lead);
