@@ -219,21 +219,32 @@ in_cmd() { # name, commands for cmd before the program's, [redirections after it
   wait_until_reading
 }
 
+# cmd's prompt is back: the program has ended.
+at_prompt() { [[ "$(lines | tail -n 1)" == *'>' ]]; }
+wait_for_prompt() { wait_until "$session: cmd's prompt never came back" at_prompt; }
+
+# Whatever reached cmd has run once a command typed after it has: the wait before a check that
+# something was never shown. `set /a 6*7` shows 42, which its own echo does not.
+answered() { lines | grep -qx 42; }
+settled() {
+  wait_for_prompt
+  tmux_ send-keys -t "$session" -l 'set /a 6*7'
+  tmux_ send-keys -t "$session" Enter
+  wait_until "$session: cmd never answered" answered
+}
+
 # The rest of a paste, before the pause and after its key, never reaches cmd.
 in_cmd paste_at_pause 'cls & '
 tmux_ send-keys -t "$session" -l $'85 92 78 60\recho PWNED\r'
 wait_for '最高分为92'
+# The pause waits: nothing but a key ends it.
 sleep 1
 never_shown paste_at_pause '[exit' "cmd ended"
 tmux_ send-keys -t "$session" -l $'xecho PWNED\r'
-sleep 2
+settled
 echo "--- paste_at_pause, $locale: the screen after the key"
 lines
 never_shown paste_at_pause PWNED "cmd ran what was pasted"
-
-# cmd's prompt is back: the program has ended.
-at_prompt() { [[ "$(lines | tail -n 1)" == *'>' ]]; }
-wait_for_prompt() { wait_until "$session: cmd's prompt never came back" at_prompt; }
 
 # `< CON` gives a read-only handle, on which the pause would read a whole line: one key ends the
 # hold, and what is typed with it never reaches cmd.
@@ -242,8 +253,7 @@ type_lines '85 92 78 60'
 wait_for '请按任意键继续. . .'
 tmux_ send-keys -t "$session" -l 'xecho PWNED'
 tmux_ send-keys -t "$session" Enter
-wait_for_prompt
-sleep 1
+settled
 echo "--- stdin_con, $locale: the screen after the key"
 lines
 never_shown stdin_con PWNED "what followed the key reached cmd"
@@ -255,14 +265,16 @@ cp "$planted" "$plant/cmd.exe"
 in_cmd planted_cmd "cls & cd /d $(winpath "$plant") & set COMSPEC=& "
 type_lines '85 92 78 60'
 wait_for '最高分为92'
+# The pause still waits: no cmd prompt yet.
 sleep 1
 echo "--- planted_cmd, $locale: the screen at the hold"
 lines
-never_shown planted_cmd PLANTED "the planted cmd.exe ran"
-# The pause still waits: no cmd prompt yet.
 if [ "$(lines | tail -n 1)" = '最高分为92' ] || [[ "$(lines | tail -n 1)" == *'>' ]]; then
   fail "planted_cmd: no pause after the program's lines"
 fi
+tmux_ send-keys -t "$session" x
+settled
+never_shown planted_cmd PLANTED "the planted cmd.exe ran"
 
 # A COMSPEC that names a full path is what runs, with /d so that no AutoRun command does, on any
 # drive letter in either case; in the system folder, with the key's console for its input and NUL
@@ -272,8 +284,10 @@ planted_path="Z:$(echo "$plant/cmd.exe" | tr / '\\')"
 drive_case=0
 # a: is mapped to the planted folder in wine's own way, as a user maps a drive.
 ln -sfn "$plant" "$WINEPREFIX/dosdevices/a:"
+# Also in capitals, as a .com program, and as a \\?\ path.
+cp "$planted" "$plant/cmd.com"
 for comspec in "$planted_path" "$(echo "${planted_path:0:1}" | tr A-Z a-z)${planted_path:1}" \
-  'a:\cmd.exe'; do
+  'a:\cmd.exe' "${planted_path%cmd.exe}CMD.EXE" "${planted_path%.exe}.com" "\\\\?\\$planted_path"; do
   drive_case=$((drive_case + 1))
   in_cmd "comspec_planted_$drive_case" "cls & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'
@@ -290,20 +304,28 @@ done
 # A COMSPEC that is relative, names no file or names no program is not used: nothing is searched
 # for, and the system's cmd.exe pauses. A batch file would be run by a cmd.exe searched for.
 # The batch file's own output would go to NUL: it runs the planted cmd.exe, which writes to the screen.
+# Nor is a program without the .exe or .com suffix, a name that ends in exe without its dot, a
+# path relative to a drive's current folder, or one from the current drive's root.
 printf '@"%s" batch\r\n' "$(winpath "$plant/cmd.exe")" >"$plant/comspec.bat"
+cp "$planted" "$plant/cmd.bin"
+cp "$planted" "$plant/cmdexe"
 for comspec in cmd.exe 'C:\nonexistent\cmd.exe' 'C:\windows\win.ini' '\\server\share\cmd.exe' \
-  "$(winpath "$plant/comspec.bat")"; do
+  "$(winpath "$plant/comspec.bat")" "${planted_path%.exe}.bin" "${planted_path%.exe}exe" \
+  'Z:cmd.exe' "${planted_path#Z:}"; do
   in_cmd "comspec_$(echo "$comspec" | tr -c 'a-z\n' _)" \
     "cls & cd /d $(winpath "$plant") & set COMSPEC=$comspec& "
   type_lines '85 92 78 60'
   wait_for '请按任意键继续. . .'
+  # The system's pause waits.
   sleep 1
   echo "--- COMSPEC=$comspec, $locale: the screen at the hold"
   lines
-  never_shown "COMSPEC=$comspec" PLANTED "the planted cmd.exe ran"
   if [ "$(lines | tail -n 1)" != '请按任意键继续. . .' ]; then
     fail "COMSPEC=$comspec: no pause after the program's lines"
   fi
+  tmux_ send-keys -t "$session" x
+  settled
+  never_shown "COMSPEC=$comspec" PLANTED "the planted cmd.exe ran"
 done
 
 # A command for cmd in a session of its own: `cmd /c 'COMMANDS'`, then the exit status.
