@@ -207,11 +207,16 @@ const hold_end HOLD_ENDS[] = {
 
 INSTANTIATE_TEST_SUITE_P(ends, hold, testing::ValuesIn(HOLD_ENDS), case_name<hold_end>);
 
+// The line for the `n`th score that is no whole number, in GBK: 第N门功课成绩不是整数:WORD.
+std::string not_integer_line(int n, const std::string& word)
+{
+    return "\xB5\xDA" + std::to_string(n) +
+           "\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB\xCA\xFD:" + word;
+}
+
 TEST(hold, follows_an_input_error_so_that_it_can_be_read)
 {
-    const std::string error = "\xB5\xDA"
-                              "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB"
-                              "\xCA\xFD:x\r\n";
+    const std::string error = not_integer_line(2, "x") + "\r\n";
     console c;
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
@@ -626,7 +631,14 @@ INSTANTIATE_TEST_SUITE_P(reading, ending_while_typing,
                                          ending_case{"sigalrm", SIGALRM}),
                          case_name<ending_case>);
 
-class stop_while_typing : public testing::TestWithParam<hold_end>
+struct typing_stop {
+    const char* name;
+    std::string keys;         // typed mid-line; empty to send `stop_signal` instead
+    int stop_signal;          // that stops it
+    bool nonblocking = false; // the terminal left non-blocking by an earlier program
+};
+
+class stop_while_typing : public testing::TestWithParam<typing_stop>
 {
 };
 
@@ -634,7 +646,7 @@ class stop_while_typing : public testing::TestWithParam<hold_end>
 // does not run it; after the continue the scores are read as before.
 TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
 {
-    const hold_end& stop = GetParam();
+    const typing_stop& stop = GetParam();
     console c(GBK_LOCALE, {.nonblocking = stop.nonblocking}, job::foreground);
     ASSERT_TRUE(c.started());
     ASSERT_GT(c.job(), 0);
@@ -642,7 +654,7 @@ TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
     c.type("1 2 3 touch LEAK");
     c.screen_until(PROMPT + "\r\n1 2 3 touch LEAK");
     if (stop.keys.empty()) {
-        c.send_to_job(stop.signal_number);
+        c.send_to_job(stop.stop_signal);
     } else {
         c.type(stop.keys);
     }
@@ -657,10 +669,10 @@ TEST_P(stop_while_typing, leaves_nothing_for_the_shell_and_reads_on)
 }
 
 INSTANTIATE_TEST_SUITE_P(reading, stop_while_typing,
-                         testing::Values(hold_end{"sigtstp", "", SIGTSTP},
-                                         hold_end{"ctrl_z", "\x1a", SIGTSTP},
-                                         hold_end{"sigtstp_non_blocking", "", SIGTSTP, true}),
-                         case_name<hold_end>);
+                         testing::Values(typing_stop{"sigtstp", "", SIGTSTP},
+                                         typing_stop{"ctrl_z", "\x1a", SIGTSTP},
+                                         typing_stop{"sigtstp_non_blocking", "", SIGTSTP, true}),
+                         case_name<typing_stop>);
 
 // `> /dev/pts/M` while a shell waits in M: the key would come from our own terminal, so no hold,
 // and M's shell keeps its bracketed paste.
@@ -836,10 +848,7 @@ TEST(terminal_form, is_decided_for_each_stream)
     c.type("x");
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
     EXPECT_EQ(c.screen(), UTF8_PROMPT + "\r\n85 x\r\n" + UTF8_HOLD + "\r\n");
-    EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
-                                      "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
-                                      "\xD5\xFB\xCA\xFD:x\n")
-        << "a pipe gets GBK";
+    EXPECT_EQ(read_all(err.read_end), not_integer_line(2, "x") + "\n") << "a pipe gets GBK";
 }
 
 TEST(terminal_form, shows_the_word_as_valid_text)
@@ -891,10 +900,7 @@ TEST_P(gbk_terminal_word, is_shown_as_typed)
     ASSERT_TRUE(c.started());
     c.screen_until(PROMPT + "\r\n");
     c.type(std::string(w.typed) + " 1 2 3\n");
-    const std::string line = "\xB5\xDA"
-                             "1\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7\xD5\xFB"
-                             "\xCA\xFD:" +
-                             std::string(w.shown) + "\r\n";
+    const std::string line = not_integer_line(1, w.shown) + "\r\n";
     std::string screen = c.screen_until(line + HOLD);
     EXPECT_NE(screen.find(line + HOLD), std::string::npos) << testing::PrintToString(screen);
     c.type("x");
@@ -943,9 +949,8 @@ TEST_P(utf8_terminal, writes_a_word_typed_in_utf8_to_a_file_as_gbk)
     c.screen_until(UTF8_HOLD);
     c.type("x");
     ASSERT_NO_FATAL_FAILURE(exits_with(c, 1));
-    EXPECT_EQ(read_all(err.read_end), "\xB5\xDA"
-                                      "2\xC3\xC5\xB9\xA6\xBF\xCE\xB3\xC9\xBC\xA8\xB2\xBB\xCA\xC7"
-                                      "\xD5\xFB\xCA\xFD:\xB0\xCB\xCA\xAE\xCE\xE5\xB7\xD6\n");
+    EXPECT_EQ(read_all(err.read_end),
+              not_integer_line(2, "\xB0\xCB\xCA\xAE\xCE\xE5\xB7\xD6") + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(locales, utf8_terminal,
@@ -1126,11 +1131,9 @@ TEST(hold, ends_by_ctrl_c_while_output_is_paused)
 TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
 {
     console c;
-    ASSERT_TRUE(c.started());
-    c.screen_until(PROMPT + "\r\n");
-    c.type(INPUT);
-    std::string shown = c.screen_until(HOLD);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
+    std::string shown = c.screen_now();
     for (int i = 0; i < 3; ++i) {
         c.send(SIGCONT);
     }
@@ -1145,13 +1148,10 @@ TEST(hold, changes_nothing_on_a_continue_that_follows_no_stop)
 TEST(hold, changes_nothing_on_a_stray_continue_after_a_stop)
 {
     console c(GBK_LOCALE, {}, job::foreground);
-    ASSERT_TRUE(c.started());
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     ASSERT_GT(c.job(), 0);
-    c.screen_until(PROMPT + "\r\n");
-    c.type(INPUT);
     std::string shown = PROMPT + "\r\n85 92 78 60\r\n" + RESULTS + HOLD;
-    c.screen_until(shown);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
     c.send_to_job(SIGTSTP);
     ASSERT_TRUE(c.job_becomes('T'));
     c.send_to_job(SIGCONT);
@@ -1259,11 +1259,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(hold, stays_running_when_stop_signals_were_ignored)
 {
     console c(GBK_LOCALE, {}, job::ignoring_stop);
-    ASSERT_TRUE(c.started());
-    c.screen_until(PROMPT + "\r\n");
-    c.type(INPUT);
-    c.screen_until(HOLD);
-    ASSERT_TRUE(c.lflag_becomes(ICANON | ECHO, 0));
+    settings before;
+    ASSERT_NO_FATAL_FAILURE(reach_the_hold(c, before));
     c.send_to_job(SIGTSTP);
     // A stopped program would not take this key, and the wait would run out.
     c.type("x");
