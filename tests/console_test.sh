@@ -246,6 +246,17 @@ echo "--- paste_at_pause, $locale: the screen after the key"
 lines
 never_shown paste_at_pause PWNED "cmd ran what was pasted"
 
+# A line typed half a second after the key is typing for cmd: the drop ends a tenth of a second
+# after the last byte.
+in_cmd line_after_the_drop 'cls & '
+type_lines '85 92 78 60'
+wait_for '请按任意键继续. . .'
+tmux_ send-keys -t "$session" x
+sleep 0.5
+tmux_ send-keys -t "$session" -l 'set /a 6*7'
+tmux_ send-keys -t "$session" Enter
+wait_until "line_after_the_drop: the line never reached cmd" answered
+
 # `< CON` gives a read-only handle, on which the pause would read a whole line: one key ends the
 # hold, and what is typed with it never reaches cmd.
 in_cmd stdin_con 'cls & ' ' <CON'
