@@ -10,10 +10,11 @@
 // text), stdout_file (stdout in a file, stderr the terminal), to_file (stdout and stderr in a file,
 // type-ahead with the line, and no key sent), other_pty (stdout and stderr on another pty's pipe,
 // as `> /dev/pty1` gives, type-ahead with the line, and no key sent), drip (after the key, a byte
-// every 50 ms for 2 s, as a long paste comes), named_file (as to_file, in a file named as a
-// terminal's pipe is), key_after_results (the key 50 ms after the program's lines, before the hold
-// text can have come), stdout_console (stdout the console behind the terminal, as CONOUT$, and
-// stderr a file: no key sent; needs a console of its own).
+// every 50 ms for 2 s, as a long paste comes), drip_past_cap (a byte every 50 ms until the
+// program ends, which must be about a minute after the key), named_file (as to_file, in a file
+// named as a terminal's pipe is), key_after_results (the key 50 ms after the program's lines,
+// before the hold text can have come), stdout_console (stdout the console behind the terminal, as
+// CONOUT$, and stderr a file: no key sent; needs a console of its own).
 #include "win_child.hpp"
 #include "win_pipe.hpp"
 
@@ -200,6 +201,20 @@ int wmain(int argc, wchar_t** argv)
             for (int i = 0; i < 40; ++i) {
                 Sleep(50);
                 send(keys, i % 2 == 0 ? "e" : "\n");
+            }
+        } else if (mode == L"drip_past_cap") {
+            // Bytes that keep coming end the drop a minute after the key, not later or sooner.
+            send(keys, "x");
+            DWORD key_at = GetTickCount();
+            while (WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT &&
+                   GetTickCount() - key_at < 90000) {
+                send(keys, "e");
+            }
+            DWORD lasted = GetTickCount() - key_at;
+            if (lasted < 55000 || lasted > 75000) {
+                std::fprintf(stderr, "the drop lasted %lu ms, not about a minute\n", lasted);
+                TerminateProcess(child.hProcess, 2);
+                return 2;
             }
         } else {
             send(keys, "x echo PWNED\n");

@@ -19,7 +19,7 @@ esac
 # ASCII, by the word's bytes: with no locale set, wine would mangle a Chinese name.
 typed_line() { # word
   local file
-  file=$work/$locale.$1.line
+  file=$work/$locale.$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n').line
   printf '85 %s\n' "$1" | iconv -f UTF-8 -t "$encoding" >"$file"
   echo "$file"
 }
@@ -77,6 +77,10 @@ if [ "$encoding" = UTF-8 ]; then
     pieces_80ms key_at_50ms drip; do
     check $mode UTF-8 yes 0
   done
+  # Bytes that keep coming end the drop a minute after the key; what comes after is typing.
+  "$wine" "$msys_pty" "$(winpath "$exe")" "$locale" "$(winpath "$(typed_line 八十学)")" \
+    "$(winpath "$work/$locale..wait")" drip_past_cap </dev/null >"$work/$locale.cap.report" ||
+    { echo "$locale drip_past_cap: failed" >&2; failures=$((failures + 1)); }
   # A file named as a terminal's pipe is still a file: GBK, and no hold.
   check named_file GBK file 0
   # Not a terminal's pipe: GBK, no hold text, and the pause takes one byte of the key's 13.
