@@ -217,8 +217,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
-  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_rebuild.cmake
-    ${PROJECT_SOURCE_DIR}/cmake/deb_modes.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb_rebuild.cmake)
   # A cross build against a folder of unpacked packages (tools/debian-sysroot.sh): the target's C
   # library is found there, and, since no installed package owns it, its dependency is the
   # version unpacked (debian/shlibs.local, which dpkg-shlibdeps reads first).
