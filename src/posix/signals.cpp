@@ -285,12 +285,9 @@ signal_kind kind_of_signal(int signal_number)
 
 void end_by_signal(int signal_number, bool whole_group)
 {
-    if (ignored_from_the_start(signal_number)) {
-        if (whole_group) {
-            kill(0, signal_number);
-        }
-    } else if (blocked_from_the_start(signal_number)) {
-        // Pending from now on, as for any reader of the terminal: the wait's mask keeps it so.
+    if (ignored_from_the_start(signal_number) || blocked_from_the_start(signal_number)) {
+        // Sent as the terminal would send it: ignored here, or pending from now on, which the
+        // wait's mask keeps so, as for any reader of the terminal.
         send_signal(signal_number, whole_group);
     } else {
         restore_for_the_end();
